@@ -1,0 +1,373 @@
+#include "app/Unit1.h"
+
+#include <string>
+
+#include "platform/core/resources.h"
+
+namespace lumbra {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr TFontStyles kItalic = fsItalic;
+
+TPanel* panel(TComponent* owner, TWinControl* parent, const char* name, int l, int t, int w, int h) {
+  auto* p = new TPanel(owner);
+  p->SetName(name);
+  p->SetParent(parent);
+  p->SetBounds(l, t, w, h);
+  return p;
+}
+
+TLabel* label(TComponent* owner, TWinControl* parent, const char* name, int l, int t, const std::string& caption) {
+  auto* lb = new TLabel(owner);
+  lb->SetName(name);
+  lb->SetParent(parent);
+  lb->SetLeft(l);
+  lb->SetTop(t);
+  lb->SetCaption(caption);
+  return lb;
+}
+
+// A text button: an effect label acting as a button. Until the effect
+// label exists it is a plain label with the stored caption and font.
+TLabel* textButton(TComponent* owner, TWinControl* parent, const char* name, int l, int t, int w, int h,
+                   const std::string& caption, const std::string& hint, int fontHeight, TColor color) {
+  auto* lb = new TLabel(owner);
+  lb->SetName(name);
+  lb->SetParent(parent);
+  lb->SetAutoSize(false);
+  lb->SetBounds(l, t, w, h);
+  lb->SetCaption(caption);
+  lb->SetHint(hint);
+  lb->Font().SetName("Times New Roman");
+  lb->Font().SetHeight(fontHeight);
+  lb->Font().SetColor(color);
+  lb->SetTransparent(true);
+  return lb;
+}
+
+TEdit* edit(TComponent* owner, TWinControl* parent, const char* name, int l, int t, int w, int h,
+            const std::string& text) {
+  auto* e = new TEdit(owner);
+  e->SetName(name);
+  e->SetParent(parent);
+  e->SetBounds(l, t, w, h);
+  e->SetCtl3D(false);
+  e->SetText(text);
+  return e;
+}
+
+TMenuItem* item(TComponent* owner, TMenuItem* parent, const char* name, const std::string& caption) {
+  auto* m = new TMenuItem(owner);
+  m->SetName(name);
+  m->SetCaption(caption);
+  parent->Add(m);
+  return m;
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
+  SetName("Form1");
+  // The stored form, written in its stored order, then Loaded for all.
+  BeginLoading();
+  SetBorderStyle(TBorderStyle::bsSingle);
+  SetCaption("Lumbra");
+  SetClientHeight(252);
+  SetClientWidth(389);
+  LoadIconResource(Icon(), "lumbra");
+  SetKeyPreview(true);
+  SetPosition(TPosition::poDefaultPosOnly);
+  SetShowHint(true);
+  OnCreate = [this](TObject* sender) { FormCreate(sender); };
+  createMenu();
+  SetPopupMenu(pop);
+  createControls();
+
+  Timer1 = new TTimer(this);
+  Timer1->SetName("Timer1");
+  Timer1->SetInterval(100);
+  // Its OnTimer is the sampling cycle.
+
+  info = new TSysInfo32(this);
+  info->SetName("info");
+
+  Timer2 = new TTimer(this);
+  Timer2->SetName("Timer2");
+  Timer2->SetEnabled(false);
+  Timer2->SetInterval(100);
+  Timer3 = new TTimer(this);
+  Timer3->SetName("Timer3");
+  Timer3->SetEnabled(false);
+  Timer3->SetInterval(100);
+
+  tic = new TTrayIcon(this);
+  tic->SetName("tic");
+  tic->SetActive(true);
+  tic->SetShowDesigning(false);
+  {
+    TIcon stored;
+    LoadIconResource(stored, "tray");
+    tic->SetIcon(&stored);
+  }
+  tic->SetPopupMenu(pop);
+
+  ccheck = new TTimer(this);
+  ccheck->SetName("ccheck");
+  ccheck->SetEnabled(false);
+  ccheck->SetInterval(500);
+
+  Hint951 = new THint95(this);
+  Hint951->SetName("Hint951");
+  EndLoading();
+}
+
+void TForm1::createMenu() {
+  pop = new TPopupMenu(this);
+  pop->SetName("pop");
+  TMenuItem* root = pop->Items();
+  Windows1 = item(this, root, "Windows1", "Windows");
+  hider2 = item(this, Windows1, "hider2", "Hide &Taskbar");
+  hider = item(this, Windows1, "hider", "Hide &Desktop Icons");
+  N3 = item(this, Windows1, "N3", "-");
+  RestartWindows1 = item(this, Windows1, "RestartWindows1", "&Reboot Windows");
+  ExitWindows1 = item(this, Windows1, "ExitWindows1", "&Exit Windows");
+  Expand1 = item(this, root, "Expand1", "&Expand");
+  Restore1 = item(this, root, "Restore1", "&Restore");
+  Minimize1 = item(this, root, "Minimize1", "&Minimize");
+  N1 = item(this, root, "N1", "-");
+  Help1 = item(this, root, "Help1", "&Help");
+  N4 = item(this, root, "N4", "-");
+  Exit1 = item(this, root, "Exit1", "E&xit");
+}
+
+void TForm1::createControls() {
+  threed = new TPanel(this);
+  threed->SetName("threed");
+  threed->SetParent(this);
+  threed->SetAlign(TAlign::alClient);
+  threed->SetCaption(" ");
+  threed->SetHint("Right-click for commands");
+  threed->SetPopupMenu(pop);
+
+  titlebar = new TLabel(this);
+  titlebar->SetName("titlebar");
+  titlebar->SetParent(threed);
+  titlebar->SetBounds(1, 1, 387, 27);
+  titlebar->SetAlign(TAlign::alTop);
+  titlebar->SetAlignment(TAlignment::taCenter);
+  titlebar->SetAutoSize(true);
+  titlebar->SetCaption("LUMBRA'98 Deluxe");
+  titlebar->Font().SetName("Times New Roman");
+  titlebar->Font().SetHeight(-24);
+  titlebar->Font().SetStyle(kItalic);
+  titlebar->Font().SetColor(clMaroon);
+  titlebar->SetTransparent(true);
+  titlebar->SetHint("Lumbra - system resources, memory and modem at a glance");
+
+  Bevel1 = new TBevel(this);
+  Bevel1->SetName("Bevel1");
+  Bevel1->SetParent(threed);
+  Bevel1->SetBounds(1, 28, 387, 4);
+  Bevel1->SetAlign(TAlign::alTop);
+
+  struct Row {
+    TLabel** label;
+    const char* labelName;
+    int lx, ly;
+    const char* caption;
+    TPanel** panel;
+    const char* panelName;
+    int py;
+    TGauge** gauge;
+    const char* gaugeName;
+    TColor fore;
+  };
+  const Row rows[] = {
+      {&Label4, "Label4", 10, 48, "GDI", &Panel8, "Panel8", 41, &Gauge1, "Gauge1", clBlack},
+      {&Label5, "Label5", 3, 76, "USER", &Panel9, "Panel9", 68, &Gauge2, "Gauge2", clBlack},
+      {&Label6, "Label6", 8, 102, "SYS", &Panel10, "Panel10", 95, &Gauge3, "Gauge3", clBlack},
+      {&Label1, "Label1", 9, 129, "MEM", &Panel1, "Panel1", 123, &Gauge4, "Gauge4", clBlue},
+  };
+  for (const Row& r : rows) {
+    *r.label = label(this, threed, r.labelName, r.lx, r.ly, r.caption);
+    (*r.label)->Font().SetStyle(kItalic);
+    (*r.label)->SetTransparent(true);
+    *r.panel = panel(this, threed, r.panelName, 46, r.py, 90, 26);
+    (*r.panel)->SetBevelInner(TBevelCut::bvLowered);
+    (*r.panel)->SetBevelOuter(TBevelCut::bvLowered);
+    auto* g = new TGauge(this);
+    g->SetName(r.gaugeName);
+    g->SetParent(*r.panel);
+    g->SetBounds(2, 2, 86, 22);
+    g->SetAlign(TAlign::alClient);
+    g->SetBackColor(clBlack);
+    g->SetForeColor(r.fore);
+    g->SetProgress(0);
+    *r.gauge = g;
+  }
+
+  Label2 = label(this, threed, "Label2", 4, 156, "RX/TX");
+  Label2->Font().SetStyle(kItalic);
+  // The traffic meter `im` takes its place at 46, 150 (91 x 26).
+
+  Panel11 = panel(this, threed, "Panel11", 11, 186, 125, 18);
+  Panel11->SetBevelOuter(TBevelCut::bvLowered);
+  Panel11->SetCaption(" ");
+  struct Lamp {
+    TPanel** lamp;
+    const char* name;
+    int l, w;
+    const char* caption;
+  };
+  const Lamp lamps[] = {{&tx, "tx", 1, 40, "TX"}, {&rx, "rx", 41, 40, "RX"}, {&cd, "cd", 81, 42, "CD"}};
+  for (const Lamp& lp : lamps) {
+    *lp.lamp = panel(this, Panel11, lp.name, lp.l, 1, lp.w, 16);
+    (*lp.lamp)->SetAlign(TAlign::alLeft);
+    (*lp.lamp)->SetBevelInner(TBevelCut::bvLowered);
+    (*lp.lamp)->SetCaption(lp.caption);
+  }
+  cd->SetColor(clRed);
+
+  t = textButton(this, threed, "t", 7, 207, 58, 20, "&Title Off", "Turn Titlebar on/off", -15, clBlue);
+  expand = textButton(this, threed, "expand", 78, 206, 64, 20, "&More Info", "View system Info", -15, clTeal);
+  topper = textButton(this, threed, "topper", 11, 229, 44, 17, "&Offtop", "Make application normal", -15, clMaroon);
+  LabelEffect3 =
+      textButton(this, threed, "LabelEffect3", 62, 227, 39, 19, "&About", "Learn about this program!", -16, clPurple);
+  LabelEffect3->SetAutoSize(true);
+  LabelEffect1 = textButton(this, threed, "LabelEffect1", 115, 228, 27, 21, "&Exit", "Exit Program", -16, clRed);
+
+  infotitle = label(this, threed, "infotitle", 198, 36, "User && Hardware Information");
+
+  Panel12 = panel(this, threed, "Panel12", 148, 53, 74, 190);
+  Panel12->SetBevelOuter(TBevelCut::bvNone);
+  Panel13 = panel(this, threed, "Panel13", 222, 53, 163, 190);
+  Panel13->SetBevelOuter(TBevelCut::bvNone);
+  Panel13->SetCaption(" ");
+
+  struct Info {
+    TLabel** left;
+    const char* leftName;
+    const char* caption;
+    TLabel** right;
+    const char* rightName;
+    const char* hint;
+  };
+  const Info infos[] = {
+      {&SpotLabel3, "SpotLabel3", "User Name: ", &Label9, "Label9", "User Name"},
+      {&SpotLabel4, "SpotLabel4", "Organization: ", &Label10, "Label10", "User Company"},
+      {&SpotLabel2, "SpotLabel2", "Processor: ", &Label11, "Label11", "Processor installed"},
+      {&SpotLabel1, "SpotLabel1", "Memory: ", &Label12, "Label12", "Memory Installed"},
+      {&SpotLabel5, "SpotLabel5", "Platform: ", &Label13, "Label13", "Windows Information"},
+      {&SpotLabel6, "SpotLabel6", "Product ID: ", &Label14, "Label14", "Windows95 Product ID"},
+  };
+  int row = 0;
+  for (const Info& in : infos) {
+    auto* l = new TLabel(this);
+    l->SetName(in.leftName);
+    l->SetParent(Panel12);
+    l->SetAutoSize(false);
+    l->SetBounds(0, row * 14, 74, 14);
+    l->SetAlign(TAlign::alTop);
+    l->SetAlignment(TAlignment::taRightJustify);
+    l->SetCaption(in.caption);
+    l->Font().SetColor(clNavy);
+    l->SetTransparent(true);
+    l->SetHint(in.hint);
+    *in.left = l;
+    auto* r = new TLabel(this);
+    r->SetName(in.rightName);
+    r->SetParent(Panel13);
+    r->SetAutoSize(false);
+    r->SetBounds(0, row * 14, 163, 14);
+    r->SetAlign(TAlign::alTop);
+    r->Font().SetColor(clMaroon);
+    r->SetTransparent(true);
+    r->SetHint(in.hint);
+    *in.right = r;
+    ++row;
+  }
+
+  // Stacked from the bottom of Panel12: "Modem State: " lowest.
+  struct Bottom {
+    TLabel** label;
+    const char* name;
+    int top;
+    const char* caption;
+    const char* hint;
+  };
+  const Bottom bottoms[] = {{&Label3, "Label3", 151, "Bytes Sent: ", "Bytes sent"},
+                            {&Label7, "Label7", 164, "Bytes Rec'd: ", "Bytes Received"},
+                            {&Label8, "Label8", 177, "Modem State: ", "Modem Status"}};
+  for (const Bottom& b : bottoms) {
+    auto* l = label(this, Panel12, b.name, 0, b.top, b.caption);
+    l->SetAlign(TAlign::alBottom);
+    l->SetAlignment(TAlignment::taRightJustify);
+    l->Font().SetColor(clNavy);
+    l->SetTransparent(true);
+    l->SetHint(b.hint);
+    *b.label = l;
+  }
+
+  struct Box {
+    TEdit** box;
+    const char* name;
+    int top;
+    const char* text;
+    const char* hint;
+  };
+  const Box boxes[] = {{&Edit1, "Edit1", 148, "0", "Bytes sent"},
+                       {&Edit2, "Edit2", 162, "0", "Bytes Received"},
+                       {&connected, "connected", 175, "Not Connected", "Modem Status"}};
+  for (const Box& b : boxes) {
+    TEdit* e = edit(this, Panel13, b.name, 4, b.top, 100, 14, b.text);
+    e->SetReadOnly(true);
+    e->SetBorderStyle(TBorderStyle::bsNone);
+    e->SetColor(clBtnFace);
+    e->Font().SetColor(clTeal);
+    e->SetAutoSelect(false);
+    e->SetHint(b.hint);
+    *b.box = e;
+  }
+  // Edit1 also forwards keys to the form's key handler (the form previews them anyway).
+
+  const char* intervalHint = "Set the resources update time";
+  Label15 = label(this, Panel12, "Label15", 3, 99, "Update Every:");
+  Label15->SetAlignment(TAlignment::taRightJustify);
+  Label15->SetHint(intervalHint);
+  Edit3 = edit(this, Panel13, "Edit3", 2, 96, 39, 19, "100");
+  Edit3->SetHint(intervalHint);
+  Label16 = label(this, Panel13, "Label16", 45, 98, "Milli Second(s)");
+  Label16->SetAlignment(TAlignment::taRightJustify);
+  Label16->SetHint(intervalHint);
+  Button1 = new TButton(this);
+  Button1->SetName("Button1");
+  Button1->SetParent(Panel13);
+  Button1->SetBounds(117, 94, 46, 23);
+  Button1->SetCaption("&Set");
+  Button1->SetHint(intervalHint);
+}
+
+void TForm1::FormCreate(TObject* /*Sender*/) {
+  // 1. The "SIZER" cursor as number 6, for the title band.
+  Screen()->SetCursors(crSizer, LoadCursorA(HInstance(), "SIZER"));
+  titlebar->SetCursor(crSizer);
+  // 2. Narrow.
+  Form1->SetClientWidth(146);
+  Form1->SetClientHeight(252);
+  // 3. The default place when no position is saved.
+  Form1->SetTop(0);
+  Form1->SetLeft(0);
+  // 4. The information panel, made once.
+  Label9->SetCaption(" " + info->RegisteredOwner());
+  Label10->SetCaption(" " + info->RegisteredOrganization());
+  Label11->SetCaption(" " + info->ProcessorType() + " " + info->ProcessorLevel());
+  // Units of 1024 x 1000 bytes, rounded down.
+  Label12->SetCaption(" " + std::to_string(info->MemoryTotalPhys() / 1024000u) + " Megabytes");
+  Label13->SetCaption(" " + info->OSPlatform() + " v" + info->OSVersion() + " build-" + info->OSBuild());
+  Label14->SetCaption(" " + info->ProductID());
+}
+
+}  // namespace lumbra

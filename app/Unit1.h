@@ -1,0 +1,67 @@
+// The main window: four resource gauges, the traffic meter's place, the
+// modem lamps, the text buttons and the information panel, with the
+// program's non-visual components.
+#pragma once
+
+#include "platform/core/extctrls.h"
+#include "platform/core/forms.h"
+#include "platform/core/gauges.h"
+#include "platform/core/hint95.h"
+#include "platform/core/menus.h"
+#include "platform/core/stdctrls.h"
+#include "platform/core/timers.h"
+#include "probes/sysinf32.h"
+#include "shell/TrayIcon.h"
+
+namespace lumbra {
+
+// The cursor number the "SIZER" cursor is registered under.
+constexpr TCursor crSizer = 6;
+
+class TForm1 : public TForm {
+ public:
+  explicit TForm1(TComponent* owner);
+
+  // Visible controls, on `threed`.
+  TPanel* threed;
+  TLabel* titlebar;  // the title band; drawn as a plain label for now
+  TBevel* Bevel1;
+  TLabel *Label4, *Label5, *Label6, *Label1;
+  TPanel *Panel8, *Panel9, *Panel10, *Panel1;
+  TGauge *Gauge1, *Gauge2, *Gauge3, *Gauge4;
+  TLabel* Label2;
+  TPanel* Panel11;
+  TPanel *tx, *rx, *cd;
+  TLabel *t, *expand, *topper, *LabelEffect3, *LabelEffect1;  // text buttons
+  TLabel* infotitle;
+  TPanel *Panel12, *Panel13;
+  TLabel *SpotLabel3, *SpotLabel4, *SpotLabel2, *SpotLabel1, *SpotLabel5, *SpotLabel6;
+  TLabel *Label9, *Label10, *Label11, *Label12, *Label13, *Label14;
+  TLabel *Label3, *Label7, *Label8;
+  TEdit *Edit1, *Edit2, *connected;
+  TLabel* Label15;
+  TEdit* Edit3;
+  TLabel* Label16;
+  TButton* Button1;
+
+  // Non-visual components.
+  TTimer* Timer1;
+  TSysInfo32* info;
+  TPopupMenu* pop;
+  TMenuItem *Windows1, *hider2, *hider, *N3, *RestartWindows1, *ExitWindows1, *Expand1, *Restore1, *Minimize1, *N1,
+      *Help1, *N4, *Exit1;
+  TTimer *Timer2, *Timer3;
+  TTrayIcon* tic;
+  TTimer* ccheck;
+  THint95* Hint951;
+
+  void FormCreate(TObject* Sender);
+
+ private:
+  void createControls();
+  void createMenu();
+};
+
+extern TForm1* Form1;
+
+}  // namespace lumbra

@@ -1,0 +1,17 @@
+#include "app/lumbra98.h"
+
+#include "app/Unit1.h"
+#include "platform/core/forms.h"
+
+namespace lumbra {
+
+int LumbraMain() {
+  TApplication* app = Application();
+  app->Initialize();
+  app->SetHelpFile("lumbra98.hlp");
+  app->CreateForm(Form1);
+  app->Run();
+  return app->ExitCode();
+}
+
+}  // namespace lumbra

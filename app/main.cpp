@@ -1,0 +1,20 @@
+// Entry point on the Linux desktop. The program takes no arguments.
+#include <QApplication>
+
+#include "app/lumbra98.h"
+#include "platform/linux/linux_backend.h"
+
+int main(int /*argc*/, char** argv) {
+  // Qt is given no command line: the program has none.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication qt(qtArgc, qtArgv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationName("lumbra");
+  int code = 0;
+  {
+    lumbra::linuxp::LinuxBackend backend;
+    code = lumbra::LumbraMain();
+  }
+  return code;
+}

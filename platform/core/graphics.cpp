@@ -1,0 +1,550 @@
+#include "platform/core/graphics.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "platform/core/reset.h"
+
+namespace lumbra {
+
+// ---------------------------------------------------------------- colours
+
+TColor ColorToRGB(TColor c) {
+  if (!(c & 0x80000000)) return c & 0xFFFFFF;
+  switch (c & 0xFF) {
+    case 0: return 0xC0C0C0;   // scroll bar
+    case 1: return 0x808000;   // desktop
+    case 2: return 0x800000;   // active caption
+    case 3: return 0x808080;   // inactive caption
+    case 4: return 0xC0C0C0;   // menu
+    case 5: return 0xFFFFFF;   // window
+    case 6: return 0x000000;   // window frame
+    case 7: return 0x000000;   // menu text
+    case 8: return 0x000000;   // window text
+    case 9: return 0xFFFFFF;   // caption text
+    case 13: return 0x800000;  // highlight
+    case 14: return 0xFFFFFF;  // highlight text
+    case 15: return 0xC0C0C0;  // button face
+    case 16: return 0x808080;  // button shadow
+    case 17: return 0x808080;  // gray text
+    case 18: return 0x000000;  // button text
+    case 20: return 0xFFFFFF;  // button highlight
+    case 21: return 0x000000;  // 3-D dark shadow
+    case 22: return 0xDFDFDF;  // 3-D light
+    case 23: return 0x000000;  // info text
+    case 24: return 0xE1FFFF;  // info background
+    default: return 0xC0C0C0;
+  }
+}
+
+std::uint32_t ColorToQRgb(TColor c) {
+  TColor rgb = ColorToRGB(c);
+  return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+TColor QRgbToColor(std::uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
+
+// ---------------------------------------------------------------- font, pen, brush
+
+TFont::TFont() = default;
+
+void TFont::Assign(const TFont& other) {
+  if (*this == other) return;
+  name_ = other.name_;
+  height_ = other.height_;
+  style_ = other.style_;
+  color_ = other.color_;
+  Changed();
+}
+
+void TFont::SetName(const std::string& name) {
+  if (name == name_) return;
+  name_ = name;
+  Changed();
+}
+
+void TFont::SetHeight(int height) {
+  if (height == height_) return;
+  height_ = height;
+  Changed();
+}
+
+int TFont::Size() const {
+  // Height = -Size * 96 / 72, rounded as MulDiv does.
+  double size = -static_cast<double>(height_) * 72.0 / 96.0;
+  return static_cast<int>(std::lround(size));
+}
+
+void TFont::SetSize(int points) { SetHeight(-static_cast<int>(std::lround(points * 96.0 / 72.0))); }
+
+void TFont::SetStyle(TFontStyles style) {
+  if (style == style_) return;
+  style_ = style;
+  Changed();
+}
+
+void TFont::SetColor(TColor color) {
+  if (color == color_) return;
+  color_ = color;
+  Changed();
+}
+
+namespace {
+// The Windows faces the forms name, and what the Linux desktop has for them.
+QString substituteFamily(const std::string& name) {
+  if (name == "MS Sans Serif" || name == "Arial" || name == "Tahoma") return QStringLiteral("Liberation Sans");
+  if (name == "Times New Roman") return QStringLiteral("Liberation Serif");
+  if (name == "Courier New" || name == "Courier") return QStringLiteral("Liberation Mono");
+  return QString::fromStdString(name);
+}
+}  // namespace
+
+QFont TFont::ToQFont() const {
+  QFont f(substituteFamily(name_));
+  f.setStyleStrategy(static_cast<QFont::StyleStrategy>(QFont::NoAntialias | QFont::PreferMatch));
+  f.setHintingPreference(QFont::PreferFullHinting);
+  f.setKerning(false);
+  if (height_ < 0) {
+    f.setPixelSize(-height_);
+  } else if (height_ > 0) {
+    // Cell height includes the internal leading: scale the em down to fit.
+    f.setPixelSize(height_);
+    QFontMetrics m(f);
+    if (m.height() > height_) f.setPixelSize(std::max(1, height_ * height_ / m.height()));
+  }
+  f.setBold(style_ & fsBold);
+  f.setItalic(style_ & fsItalic);
+  f.setUnderline(style_ & fsUnderline);
+  f.setStrikeOut(style_ & fsStrikeOut);
+  return f;
+}
+
+void TPen::SetColor(TColor c) {
+  if (c == color_) return;
+  color_ = c;
+  Changed();
+}
+void TPen::SetWidth(int w) {
+  if (w == width_) return;
+  width_ = w;
+  Changed();
+}
+void TPen::SetStyle(TPenStyle s) {
+  if (s == style_) return;
+  style_ = s;
+  Changed();
+}
+void TBrush::SetColor(TColor c) {
+  if (c == color_ && style_ == TBrushStyle::bsSolid) return;
+  color_ = c;
+  // Choosing a colour makes a clear brush solid again, as the class library does.
+  style_ = TBrushStyle::bsSolid;
+  Changed();
+}
+void TBrush::SetStyle(TBrushStyle s) {
+  if (s == style_) return;
+  style_ = s;
+  Changed();
+}
+
+// ---------------------------------------------------------------- canvas
+
+TCanvas::TCanvas() = default;
+TCanvas::TCanvas(QImage* target) : target_(target) {}
+TCanvas::~TCanvas() { Flush(); }
+
+void TCanvas::SetTarget(QImage* target) {
+  Flush();
+  target_ = target;
+}
+
+void TCanvas::Flush() {
+  if (painter_) {
+    painter_->end();
+    painter_.reset();
+  }
+}
+
+QPainter& TCanvas::painter() {
+  if (!painter_) {
+    painter_ = std::make_unique<QPainter>(target_);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::TextAntialiasing, false);
+  }
+  applyClip(*painter_);
+  return *painter_;
+}
+
+void TCanvas::applyClip(QPainter& p) {
+  if (clipped_)
+    p.setClipRect(QRect(clip_.left, clip_.top, clip_.width(), clip_.height()));
+  else
+    p.setClipping(false);
+}
+
+void TCanvas::SetOrigin(int x, int y) { origin_ = POINT{x, y}; }
+
+void TCanvas::SetClipRect(const TRect& r) {
+  clipped_ = true;
+  clip_ = r;
+}
+
+void TCanvas::ClearClip() { clipped_ = false; }
+
+bool TCanvas::inClip(int tx, int ty) const {
+  if (!target_ || tx < 0 || ty < 0 || tx >= target_->width() || ty >= target_->height()) return false;
+  return !clipped_ || clip_.contains(tx, ty);
+}
+
+void TCanvas::plot(int x, int y, std::uint32_t argb) {
+  int tx = x + origin_.x, ty = y + origin_.y;
+  if (!inClip(tx, ty)) return;
+  Flush();
+  target_->setPixel(tx, ty, argb);
+}
+
+void TCanvas::MoveTo(int x, int y) { penPos_ = POINT{x, y}; }
+
+void TCanvas::LineTo(int x, int y) {
+  // Bresenham from the pen position up to, but not including, the end point.
+  if (target_ && pen_.Style() != TPenStyle::psClear) {
+    std::uint32_t argb = ColorToQRgb(pen_.Color());
+    int x0 = penPos_.x, y0 = penPos_.y;
+    int dx = std::abs(x - x0), dy = -std::abs(y - y0);
+    int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+    int err = dx + dy;
+    Flush();
+    while (!(x0 == x && y0 == y)) {
+      int tx = x0 + origin_.x, ty = y0 + origin_.y;
+      if (inClip(tx, ty)) target_->setPixel(tx, ty, argb);
+      int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  }
+  penPos_ = POINT{x, y};
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  if (!target_ || r.width() <= 0 || r.height() <= 0) return;
+  if (brush_.Style() == TBrushStyle::bsClear) return;
+  QPainter& p = painter();
+  p.fillRect(QRect(r.left + origin_.x, r.top + origin_.y, r.width(), r.height()), QColor::fromRgb(ColorToQRgb(brush_.Color())));
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+  if (!target_ || r.width() <= 0 || r.height() <= 0) return;
+  QPainter& p = painter();
+  QColor c = QColor::fromRgb(ColorToQRgb(brush_.Color()));
+  int l = r.left + origin_.x, t = r.top + origin_.y;
+  p.fillRect(QRect(l, t, r.width(), 1), c);
+  p.fillRect(QRect(l, t + r.height() - 1, r.width(), 1), c);
+  p.fillRect(QRect(l, t, 1, r.height()), c);
+  p.fillRect(QRect(l + r.width() - 1, t, 1, r.height()), c);
+}
+
+void TCanvas::Rectangle(int l, int t, int r, int b) {
+  if (!target_ || r <= l || b <= t) return;
+  QPainter& p = painter();
+  if (brush_.Style() != TBrushStyle::bsClear)
+    p.fillRect(QRect(l + origin_.x, t + origin_.y, r - l, b - t), QColor::fromRgb(ColorToQRgb(brush_.Color())));
+  if (pen_.Style() != TPenStyle::psClear) {
+    QColor c = QColor::fromRgb(ColorToQRgb(pen_.Color()));
+    int w = std::max(1, pen_.Width());
+    int x = l + origin_.x, y = t + origin_.y;
+    p.fillRect(QRect(x, y, r - l, w), c);
+    p.fillRect(QRect(x, y + (b - t) - w, r - l, w), c);
+    p.fillRect(QRect(x, y, w, b - t), c);
+    p.fillRect(QRect(x + (r - l) - w, y, w, b - t), c);
+  }
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& points) {
+  if (!target_ || points.empty()) return;
+  QPainter& p = painter();
+  QPolygon poly;
+  for (auto& pt : points) poly << QPoint(pt.x + origin_.x, pt.y + origin_.y);
+  p.setPen(pen_.Style() == TPenStyle::psClear ? QPen(Qt::NoPen) : QPen(QColor::fromRgb(ColorToQRgb(pen_.Color())), 0));
+  p.setBrush(brush_.Style() == TBrushStyle::bsClear ? QBrush(Qt::NoBrush)
+                                                    : QBrush(QColor::fromRgb(ColorToQRgb(brush_.Color()))));
+  p.drawPolygon(poly);
+}
+
+int TCanvas::TextWidth(const std::string& text) {
+  QFontMetrics m(font_.ToQFont());
+  return m.horizontalAdvance(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+}
+
+int TCanvas::TextHeight(const std::string& /*text*/) {
+  QFontMetrics m(font_.ToQFont());
+  return m.height();
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+  if (!target_) return;
+  QPainter& p = painter();
+  QFont f = font_.ToQFont();
+  p.setFont(f);
+  QFontMetrics m(f);
+  QString s = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+  int w = m.horizontalAdvance(s);
+  int tx = x + origin_.x, ty = y + origin_.y;
+  if (brush_.Style() != TBrushStyle::bsClear)
+    p.fillRect(QRect(tx, ty, w, m.height()), QColor::fromRgb(ColorToQRgb(brush_.Color())));
+  p.setPen(QColor::fromRgb(ColorToQRgb(font_.Color())));
+  p.drawText(tx, ty + m.ascent(), s);
+  penPos_ = POINT{x + w, y};
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
+  bool wasClipped = clipped_;
+  TRect old = clip_;
+  TRect target{r.left + origin_.x, r.top + origin_.y, r.right + origin_.x, r.bottom + origin_.y};
+  if (clipped_) {
+    target.left = std::max(target.left, clip_.left);
+    target.top = std::max(target.top, clip_.top);
+    target.right = std::min(target.right, clip_.right);
+    target.bottom = std::min(target.bottom, clip_.bottom);
+  }
+  SetClipRect(target);
+  if (brush_.Style() != TBrushStyle::bsClear) FillRect(r);
+  TBrushStyle bs = brush_.Style();
+  TColor bc = brush_.Color();
+  brush_.SetStyle(TBrushStyle::bsClear);
+  TextOut(x, y, text);
+  if (bs == TBrushStyle::bsSolid) brush_.SetColor(bc);
+  clipped_ = wasClipped;
+  clip_ = old;
+}
+
+int TCanvas::DrawText(const std::string& text, TRect& r, UINT format) {
+  QFont f = font_.ToQFont();
+  QFontMetrics m(f);
+  // Strip the accelerator markers, remembering which character to underline.
+  QString shown;
+  int underline = -1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (!(format & DT_NOPREFIX) && c == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        shown += QLatin1Char('&');
+        ++i;
+        continue;
+      }
+      if (i + 1 < text.size()) underline = static_cast<int>(shown.size());
+      continue;
+    }
+    shown += QLatin1Char(c);
+  }
+  // Lines: break on newlines, and on words when asked.
+  QStringList lines;
+  QStringList paragraphs = (format & DT_SINGLELINE) ? QStringList{shown} : shown.split(QLatin1Char('\n'));
+  for (const QString& para : paragraphs) {
+    if (!(format & DT_WORDBREAK) || r.width() <= 0) {
+      lines << para;
+      continue;
+    }
+    QString line;
+    for (const QString& word : para.split(QLatin1Char(' '))) {
+      QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+      if (!line.isEmpty() && m.horizontalAdvance(candidate) > r.width()) {
+        lines << line;
+        line = word;
+      } else {
+        line = candidate;
+      }
+    }
+    lines << line;
+  }
+  int lineHeight = m.height();
+  int total = lineHeight * static_cast<int>(lines.size());
+  if (format & DT_CALCRECT) {
+    int width = 0;
+    for (const QString& l : lines) width = std::max(width, static_cast<int>(m.horizontalAdvance(l)));
+    r.right = r.left + width;
+    r.bottom = r.top + total;
+    return total;
+  }
+  if (!target_) return total;
+  QPainter& p = painter();
+  if (!(format & DT_NOCLIP)) {
+    QRect clipR(r.left + origin_.x, r.top + origin_.y, r.width(), r.height());
+    if (clipped_) clipR = clipR.intersected(QRect(clip_.left, clip_.top, clip_.width(), clip_.height()));
+    p.setClipRect(clipR);
+  }
+  p.setFont(f);
+  p.setPen(QColor::fromRgb(ColorToQRgb(font_.Color())));
+  int y = r.top;
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER) y = r.top + (r.height() - lineHeight) / 2;
+    if (format & DT_BOTTOM) y = r.bottom - lineHeight;
+  }
+  int offset = 0;
+  for (const QString& l : lines) {
+    int w = m.horizontalAdvance(l);
+    int x = r.left;
+    if (format & DT_CENTER) x = r.left + (r.width() - w) / 2;
+    if (format & DT_RIGHT) x = r.right - w;
+    int tx = x + origin_.x, ty = y + origin_.y;
+    p.drawText(tx, ty + m.ascent(), l);
+    if (underline >= offset && underline < offset + l.size()) {
+      int ux = tx + m.horizontalAdvance(l.left(underline - offset));
+      int uw = m.horizontalAdvance(l.mid(underline - offset, 1));
+      p.fillRect(QRect(ux, ty + m.ascent() + 1, uw, 1), QColor::fromRgb(ColorToQRgb(font_.Color())));
+    }
+    offset += static_cast<int>(l.size()) + 1;
+    y += lineHeight;
+  }
+  applyClip(p);
+  return total;
+}
+
+void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
+  if (!target_ || graphic.Empty()) return;
+  QPainter& p = painter();
+  p.drawImage(QPoint(x + origin_.x, y + origin_.y), graphic.Image());
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TGraphic& graphic) {
+  if (!target_ || graphic.Empty()) return;
+  QPainter& p = painter();
+  p.drawImage(QRect(r.left + origin_.x, r.top + origin_.y, r.width(), r.height()), graphic.Image());
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& srcRect) {
+  if (!target_ || !source.target_) return;
+  source.Flush();
+  // Copy first: source and destination may be the same image and overlap.
+  QImage part = source.target_->copy(srcRect.left + source.origin_.x, srcRect.top + source.origin_.y,
+                                     srcRect.width(), srcRect.height());
+  QPainter& p = painter();
+  QRect d(dest.left + origin_.x, dest.top + origin_.y, dest.width(), dest.height());
+  if (d.size() == part.size())
+    p.drawImage(d.topLeft(), part);
+  else
+    p.drawImage(d, part);
+}
+
+TColor TCanvas::Pixel(int x, int y) {
+  int tx = x + origin_.x, ty = y + origin_.y;
+  if (!target_ || tx < 0 || ty < 0 || tx >= target_->width() || ty >= target_->height()) return 0xFFFFFFFF;
+  Flush();
+  return QRgbToColor(target_->pixel(tx, ty));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor c) { plot(x, y, ColorToQRgb(c)); }
+
+// ---------------------------------------------------------------- bitmap
+
+TBitmap::TBitmap() = default;
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int w, int h) {
+  w = std::max(0, w);
+  h = std::max(0, h);
+  if (w == image_.width() && h == image_.height()) return;
+  if (canvas_) canvas_->Flush();
+  QImage next(w, h, QImage::Format_RGB32);
+  next.fill(0xFFFFFFFFu);
+  if (!image_.isNull()) {
+    QPainter p(&next);
+    p.drawImage(0, 0, image_);
+  }
+  image_ = next;
+  if (canvas_) canvas_->SetTarget(&image_);
+  Changed();
+}
+
+void TBitmap::SetWidth(int w) { SetSize(w, image_.height()); }
+void TBitmap::SetHeight(int h) { SetSize(image_.width(), h); }
+
+TCanvas& TBitmap::Canvas() {
+  if (!canvas_) canvas_ = std::make_unique<TCanvas>(&image_);
+  return *canvas_;
+}
+
+QImage TBitmap::Image() const {
+  if (canvas_) canvas_->Flush();
+  return image_;
+}
+
+// ---------------------------------------------------------------- icons
+
+namespace {
+struct IconEntry {
+  QImage image;
+  POINT hot;
+};
+struct IconTable {
+  std::unordered_map<HICON, IconEntry> entries;
+  HICON next = 0x20010;
+};
+IconTable& icons() {
+  static IconTable t;
+  return t;
+}
+const bool kIconReset = RegisterCoreReset([] { icons() = IconTable{}; });
+}  // namespace
+
+HICON CreateIconFromImage(const QImage& image, int hotX, int hotY) {
+  if (image.isNull()) return 0;
+  HICON h = icons().next;
+  icons().next += 4;
+  icons().entries.emplace(h, IconEntry{image.convertToFormat(QImage::Format_ARGB32), POINT{hotX, hotY}});
+  return h;
+}
+
+QImage IconImage(HICON h) {
+  auto it = icons().entries.find(h);
+  return it == icons().entries.end() ? QImage() : it->second.image;
+}
+
+POINT IconHotSpot(HICON h) {
+  auto it = icons().entries.find(h);
+  return it == icons().entries.end() ? POINT{} : it->second.hot;
+}
+
+BOOL DestroyIcon(HICON h) { return icons().entries.erase(h) ? TRUE : FALSE; }
+
+TIcon::TIcon() = default;
+TIcon::~TIcon() { releaseHandle(); }
+
+void TIcon::releaseHandle() {
+  if (handle_) DestroyIcon(handle_);
+  handle_ = 0;
+}
+
+void TIcon::Assign(const TIcon* other) {
+  releaseHandle();
+  image_ = other ? other->image_ : QImage();
+  Changed();
+}
+
+void TIcon::SetImage(const QImage& image) {
+  releaseHandle();
+  image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
+  Changed();
+}
+
+HICON TIcon::Handle() {
+  if (!handle_ && !image_.isNull()) handle_ = CreateIconFromImage(image_);
+  return handle_;
+}
+
+void TIcon::SetHandle(HICON h) { SetImage(IconImage(h)); }
+
+void TIcon::LoadFromBytes(const std::vector<std::uint8_t>& bytes) { SetImage(DecodeIcoFile(bytes)); }
+
+}  // namespace lumbra

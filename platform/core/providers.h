@@ -1,0 +1,88 @@
+// The narrow interfaces through which the platform core reaches the outside
+// world. Each has a `linux` implementation (the real thing) and a `sim` one
+// (a deterministic simulated machine for tests).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/wintypes.h"
+
+class QImage;
+
+namespace lumbra {
+
+class RegistryStore;     // registry_store.h
+class SystemFacts;       // system_facts.h
+class NotificationArea;  // notification_area.h
+
+// Time and the outer event loop. The core keeps its own queue of posted
+// messages and its timers (messages.h); the host tells it when to run them.
+class EventHost {
+ public:
+  virtual ~EventHost() = default;
+  // Monotonic milliseconds.
+  virtual std::uint64_t nowMs() = 0;
+  // Posted messages are waiting: call PumpMessages() soon.
+  virtual void wake() = 0;
+  // The earliest core timer is due at this time (nullopt: none).
+  virtual void scheduleTimer(std::optional<std::uint64_t> dueMs) = 0;
+  // Serve whatever the window system has waiting (input, paints), then return.
+  virtual void processEvents() = 0;
+  // Run the loop until stop() is called.
+  virtual void run() = 0;
+  virtual void stop() = 0;
+};
+
+// What a top-level window is to the window system.
+enum class HostWindowKind {
+  Normal,   // a frame window (forms)
+  Hidden,   // never shown (utility windows, the application window)
+  Popup,    // no frame, above others, never takes focus (hint windows)
+};
+
+struct FrameExtents {
+  int left = 3, top = 3, right = 3, bottom = 3;  // border, without the caption
+  int caption = 18;                              // SM_CYCAPTION
+};
+
+// One item of a menu shown by the host; `command` is returned when chosen.
+struct HostMenuItem {
+  std::string caption;  // with '&' markers; "-" is a separator
+  UINT command = 0;
+  bool checked = false;
+  bool enabled = true;
+  bool isDefault = false;
+  std::vector<HostMenuItem> children;
+};
+
+class DisplayHost {
+ public:
+  virtual ~DisplayHost() = default;
+  virtual void createWindow(HWND h, HostWindowKind kind) = 0;
+  virtual void destroyWindow(HWND h) = 0;
+  virtual void setCaption(HWND h, const std::string& text) = 0;
+  // Outer place (frame's top-left, screen) and client size.
+  virtual void setGeometry(HWND h, int left, int top, int clientWidth, int clientHeight) = 0;
+  virtual void setVisible(HWND h, bool visible) = 0;
+  virtual void setMinimized(HWND h, bool minimized) = 0;
+  virtual void setStyle(HWND h, DWORD style, DWORD exStyle) = 0;
+  virtual void setTopMost(HWND h, bool topMost) = 0;
+  virtual void setIcon(HWND h, HICON icon) = 0;
+  virtual void setCursor(HWND h, HCURSOR cursor) = 0;
+  virtual void invalidate(HWND h) = 0;
+  virtual void setForeground(HWND h) = 0;
+  virtual FrameExtents frameExtents(HWND h, DWORD style) = 0;
+  virtual POINT cursorPos() = 0;
+  virtual POINT screenSize() = 0;
+  // Modal: both keep the event loop (and so the core's timers) running.
+  virtual int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
+  // Returns the chosen item's command, 0 when the menu was dismissed.
+  virtual UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) = 0;
+};
+
+}  // namespace lumbra

@@ -1,0 +1,30 @@
+#include "platform/linux/linux_backend.h"
+
+#include "platform/linux/machine_view.h"
+#include "platform/linux/proc_system_facts.h"
+#include "platform/linux/qt_host.h"
+#include "platform/linux/qt_notification_area.h"
+#include "platform/linux/registry_file_store.h"
+
+namespace lumbra::linuxp {
+
+LinuxBackend::LinuxBackend()
+    : events_(std::make_unique<QtEventHost>()),
+      display_(std::make_unique<QtDisplay>()),
+      user_(std::make_unique<FileRegistryStore>()),
+      machine_(std::make_unique<MachineView>()),
+      facts_(std::make_unique<ProcSystemFacts>()),
+      tray_(std::make_unique<QtNotificationArea>()) {
+  Platform p;
+  p.events = events_.get();
+  p.display = display_.get();
+  p.userRegistry = user_.get();
+  p.machineRegistry = machine_.get();
+  p.system = facts_.get();
+  p.tray = tray_.get();
+  install(p);
+}
+
+LinuxBackend::~LinuxBackend() { uninstall(); }
+
+}  // namespace lumbra::linuxp

@@ -1,0 +1,33 @@
+// The real machine: Qt on X11 for windows, input and the event loop; the
+// per-user registry file; the read-only machine view; /proc and /sys; the
+// notification area through Qt's tray icon. A QApplication must exist first.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/platform.h"
+
+namespace lumbra::linuxp {
+
+class QtEventHost;
+class QtDisplay;
+class FileRegistryStore;
+class MachineView;
+class ProcSystemFacts;
+class QtNotificationArea;
+
+class LinuxBackend : public Backend {
+ public:
+  LinuxBackend();
+  ~LinuxBackend() override;
+
+ private:
+  std::unique_ptr<QtEventHost> events_;
+  std::unique_ptr<QtDisplay> display_;
+  std::unique_ptr<FileRegistryStore> user_;
+  std::unique_ptr<MachineView> machine_;
+  std::unique_ptr<ProcSystemFacts> facts_;
+  std::unique_ptr<QtNotificationArea> tray_;
+};
+
+}  // namespace lumbra::linuxp

@@ -1,0 +1,443 @@
+#include "platform/linux/qt_host.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+#include <ctime>
+#include <functional>
+
+#include "platform/core/graphics.h"
+#include "platform/core/windows.h"
+
+namespace lumbra::linuxp {
+
+// ---------------------------------------------------------------- event host
+
+QtEventHost::QtEventHost() {
+  timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer_, &QTimer::timeout, this, [] { PumpMessages(); });
+}
+
+std::uint64_t QtEventHost::nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+void QtEventHost::wake() {
+  if (wakePending_) return;
+  wakePending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        wakePending_ = false;
+        PumpMessages();
+      },
+      Qt::QueuedConnection);
+}
+
+void QtEventHost::scheduleTimer(std::optional<std::uint64_t> dueMs) {
+  if (!dueMs) {
+    timer_.stop();
+    return;
+  }
+  std::uint64_t now = nowMs();
+  int delay = *dueMs > now ? static_cast<int>(std::min<std::uint64_t>(*dueMs - now, 1u << 30)) : 0;
+  timer_.start(delay);
+}
+
+void QtEventHost::processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtEventHost::run() {
+  if (stopped_) return;
+  QEventLoop loop;
+  loop_ = &loop;
+  loop.exec();
+  loop_ = nullptr;
+}
+
+void QtEventHost::stop() {
+  stopped_ = true;
+  if (loop_) loop_->quit();
+}
+
+// ---------------------------------------------------------------- keys
+
+namespace {
+
+WORD virtualKey(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<WORD>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WORD>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<WORD>(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_Insert: return 0x2D;
+    default: return 0;
+  }
+}
+
+std::uint32_t shiftState(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton) {
+  // TShiftState bits: shift 1, alt 2, ctrl 4, left 8, right 16, middle 32.
+  std::uint32_t s = 0;
+  if (m & Qt::ShiftModifier) s |= 1;
+  if (m & Qt::AltModifier) s |= 2;
+  if (m & Qt::ControlModifier) s |= 4;
+  if (b & Qt::LeftButton) s |= 8;
+  if (b & Qt::RightButton) s |= 16;
+  if (b & Qt::MiddleButton) s |= 32;
+  return s;
+}
+
+WPARAM mouseKeys(QMouseEvent* e) {
+  WPARAM w = 0;
+  if (e->buttons() & Qt::LeftButton) w |= MK_LBUTTON;
+  if (e->buttons() & Qt::RightButton) w |= MK_RBUTTON;
+  if (e->buttons() & Qt::MiddleButton) w |= MK_MBUTTON;
+  if (e->modifiers() & Qt::ShiftModifier) w |= MK_SHIFT;
+  if (e->modifiers() & Qt::ControlModifier) w |= MK_CONTROL;
+  return w;
+}
+
+QString menuText(const std::string& caption) { return QString::fromLatin1(caption.data(), static_cast<int>(caption.size())); }
+
+void buildMenu(QMenu* menu, const std::vector<HostMenuItem>& items, std::map<QAction*, UINT>& commands) {
+  for (const auto& item : items) {
+    if (item.caption == "-") {
+      menu->addSeparator();
+      continue;
+    }
+    if (!item.children.empty()) {
+      QMenu* sub = menu->addMenu(menuText(item.caption));
+      sub->setEnabled(item.enabled);
+      buildMenu(sub, item.children, commands);
+      continue;
+    }
+    QAction* a = menu->addAction(menuText(item.caption));
+    a->setCheckable(item.checked);
+    a->setChecked(item.checked);
+    a->setEnabled(item.enabled);
+    if (item.isDefault) {
+      QFont f = a->font();
+      f.setBold(true);
+      a->setFont(f);
+    }
+    commands[a] = item.command;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- widget
+
+HostWidget::HostWidget(HWND h, HostWindowKind kind, QtDisplay* display)
+    : QWidget(nullptr, kind == HostWindowKind::Popup ? Qt::ToolTip | Qt::FramelessWindowHint : Qt::Window),
+      handle_(h),
+      kind_(kind),
+      display_(display) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  if (kind == HostWindowKind::Popup) setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void HostWidget::applyFlags(bool frameless, bool topMost) {
+  if (kind_ != HostWindowKind::Normal) return;
+  if (frameless == frameless_ && topMost == topMost_) return;
+  frameless_ = frameless;
+  topMost_ = topMost;
+  bool wasVisible = isVisible();
+  QPoint pos = wantedPos;
+  setWindowFlag(Qt::FramelessWindowHint, frameless);
+  setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
+  // Changing the flags unmaps the window; map it again where it was.
+  move(pos);
+  if (wasVisible) show();
+}
+
+void HostWidget::paintEvent(QPaintEvent*) {
+  if (buffer_.size() != size()) buffer_ = QImage(size(), QImage::Format_RGB32);
+  if (!PaintWindow(handle_, buffer_)) buffer_.fill(ColorToQRgb(clBtnFace));
+  QPainter p(this);
+  p.drawImage(0, 0, buffer_);
+}
+
+void HostWidget::sendMouse(unsigned msg, QMouseEvent* e) {
+  QPoint pt = e->position().toPoint();
+  HostSendMessage(handle_, msg, mouseKeys(e), MAKELPARAM(pt.x(), pt.y()));
+}
+
+void HostWidget::mousePressEvent(QMouseEvent* e) {
+  switch (e->button()) {
+    case Qt::LeftButton: sendMouse(WM_LBUTTONDOWN, e); break;
+    case Qt::RightButton: sendMouse(WM_RBUTTONDOWN, e); break;
+    case Qt::MiddleButton: sendMouse(WM_MBUTTONDOWN, e); break;
+    default: break;
+  }
+}
+
+void HostWidget::mouseReleaseEvent(QMouseEvent* e) {
+  switch (e->button()) {
+    case Qt::LeftButton: sendMouse(WM_LBUTTONUP, e); break;
+    case Qt::RightButton: sendMouse(WM_RBUTTONUP, e); break;
+    case Qt::MiddleButton: sendMouse(WM_MBUTTONUP, e); break;
+    default: break;
+  }
+}
+
+void HostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  switch (e->button()) {
+    case Qt::LeftButton: sendMouse(WM_LBUTTONDBLCLK, e); break;
+    case Qt::RightButton: sendMouse(WM_RBUTTONDBLCLK, e); break;
+    case Qt::MiddleButton: sendMouse(WM_MBUTTONDBLCLK, e); break;
+    default: break;
+  }
+}
+
+void HostWidget::mouseMoveEvent(QMouseEvent* e) { sendMouse(WM_MOUSEMOVE, e); }
+
+void HostWidget::leaveEvent(QEvent*) { HostSendMessage(handle_, WM_MOUSELEAVE, 0, 0); }
+
+void HostWidget::keyPressEvent(QKeyEvent* e) {
+  std::uint32_t shift = shiftState(e->modifiers());
+  WORD vk = virtualKey(e->key());
+  bool alt = e->modifiers() & Qt::AltModifier;
+  if (vk) HostSendMessage(handle_, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, static_cast<LPARAM>(shift));
+  QString text = e->text();
+  if (!alt && text.size() == 1 && text[0].unicode() < 256 && text[0].unicode() != 0x7F &&
+      (text[0].unicode() >= 0x20 || vk == VK_BACK || vk == VK_RETURN || vk == VK_ESCAPE))
+    HostSendMessage(handle_, WM_CHAR, text[0].unicode(), 0);
+}
+
+void HostWidget::keyReleaseEvent(QKeyEvent* e) {
+  WORD vk = virtualKey(e->key());
+  bool alt = e->modifiers() & Qt::AltModifier;
+  if (vk) HostSendMessage(handle_, alt ? WM_SYSKEYUP : WM_KEYUP, vk, static_cast<LPARAM>(shiftState(e->modifiers())));
+}
+
+void HostWidget::closeEvent(QCloseEvent* e) {
+  // The program decides: the request goes through the window's procedure.
+  e->ignore();
+  HostSendMessage(handle_, WM_CLOSE, 0, 0);
+}
+
+void HostWidget::moveEvent(QMoveEvent*) {
+  if (kind_ != HostWindowKind::Normal || !isVisible()) return;
+  QRect frame = frameGeometry();
+  QRect client = geometry();
+  if (frame != client) {
+    display_->lastFrame_.left = client.x() - frame.x();
+    display_->lastFrame_.right = frame.right() - client.right();
+    display_->lastFrame_.bottom = frame.bottom() - client.bottom();
+    int top = client.y() - frame.y();
+    // The frame's top includes the caption; the border is as wide as the sides.
+    display_->lastFrame_.top = display_->lastFrame_.left;
+    display_->lastFrame_.caption = std::max(0, top - display_->lastFrame_.left);
+    display_->frameKnown_ = true;
+  }
+  wantedPos = frame.topLeft();
+  HostWindowMoved(handle_, frame.x(), frame.y());
+}
+
+void HostWidget::resizeEvent(QResizeEvent*) {
+  if (kind_ != HostWindowKind::Normal) return;
+  HostClientResized(handle_, width(), height());
+}
+
+void HostWidget::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::WindowStateChange) HostMinimizedChanged(handle_, isMinimized());
+  QWidget::changeEvent(e);
+}
+
+// ---------------------------------------------------------------- display
+
+QtDisplay::QtDisplay() = default;
+QtDisplay::~QtDisplay() = default;
+
+HostWidget* QtDisplay::widget(HWND h) {
+  auto it = widgets_.find(h);
+  return it == widgets_.end() ? nullptr : it->second.get();
+}
+
+void QtDisplay::createWindow(HWND h, HostWindowKind kind) {
+  if (kind == HostWindowKind::Hidden) return;  // never shown: nothing to map
+  widgets_[h] = std::make_unique<HostWidget>(h, kind, this);
+}
+
+void QtDisplay::destroyWindow(HWND h) {
+  auto it = widgets_.find(h);
+  if (it == widgets_.end()) return;
+  std::unique_ptr<HostWidget> w = std::move(it->second);
+  widgets_.erase(it);
+  w->hide();
+}
+
+void QtDisplay::setCaption(HWND h, const std::string& text) {
+  if (auto* w = widget(h)) w->setWindowTitle(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+}
+
+void QtDisplay::setGeometry(HWND h, int left, int top, int clientWidth, int clientHeight) {
+  auto* w = widget(h);
+  if (!w) return;
+  if (w->kind() == HostWindowKind::Popup) {
+    w->setGeometry(left, top, clientWidth, clientHeight);
+    return;
+  }
+  w->wantedPos = QPoint(left, top);
+  // Top-level move() places the frame; resize() sizes the client area.
+  if (w->frameGeometry().topLeft() != QPoint(left, top)) w->move(left, top);
+  if (w->size() != QSize(clientWidth, clientHeight)) w->resize(clientWidth, clientHeight);
+}
+
+void QtDisplay::setVisible(HWND h, bool visible) {
+  auto* w = widget(h);
+  if (!w) return;
+  if (visible) {
+    w->move(w->wantedPos);
+    w->show();
+  } else {
+    w->hide();
+  }
+}
+
+void QtDisplay::setMinimized(HWND h, bool minimized) {
+  auto* w = widget(h);
+  if (!w || w->isMinimized() == minimized) return;
+  if (minimized)
+    w->showMinimized();
+  else if (w->isVisible())
+    w->showNormal();
+}
+
+void QtDisplay::setStyle(HWND h, DWORD style, DWORD /*exStyle*/) {
+  if (auto* w = widget(h)) w->applyFlags((style & WS_CAPTION) != WS_CAPTION, w->topMost());
+}
+
+void QtDisplay::setTopMost(HWND h, bool topMost) {
+  if (auto* w = widget(h)) w->applyFlags(w->frameless(), topMost);
+}
+
+void QtDisplay::setIcon(HWND h, HICON icon) {
+  auto* w = widget(h);
+  if (!w) return;
+  QImage image = IconImage(icon);
+  w->setWindowIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+}
+
+void QtDisplay::setCursor(HWND h, HCURSOR cursor) {
+  auto* w = widget(h);
+  if (!w) return;
+  QImage image = IconImage(cursor);
+  if (image.isNull()) {
+    w->unsetCursor();
+    return;
+  }
+  POINT hot = IconHotSpot(cursor);
+  w->setCursor(QCursor(QPixmap::fromImage(image), hot.x, hot.y));
+}
+
+void QtDisplay::invalidate(HWND h) {
+  if (auto* w = widget(h)) w->update();
+}
+
+void QtDisplay::setForeground(HWND h) {
+  if (auto* w = widget(h)) {
+    w->raise();
+    w->activateWindow();
+  }
+}
+
+FrameExtents QtDisplay::frameExtents(HWND h, DWORD style) {
+  if ((style & WS_CAPTION) != WS_CAPTION && !(style & WS_THICKFRAME)) return FrameExtents{0, 0, 0, 0, 0};
+  if (auto* w = widget(h); w && w->isVisible() && w->frameGeometry() != w->geometry()) {
+    QRect f = w->frameGeometry(), c = w->geometry();
+    FrameExtents e;
+    e.left = c.x() - f.x();
+    e.right = f.right() - c.right();
+    e.bottom = f.bottom() - c.bottom();
+    e.top = e.left;
+    e.caption = std::max(0, (c.y() - f.y()) - e.left);
+    return e;
+  }
+  if (frameKnown_) return lastFrame_;
+  return FrameExtents{};
+}
+
+POINT QtDisplay::cursorPos() {
+  QPoint p = QCursor::pos();
+  return POINT{p.x(), p.y()};
+}
+
+POINT QtDisplay::screenSize() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return POINT{640, 480};
+  QRect g = s->geometry();
+  return POINT{g.width(), g.height()};
+}
+
+int QtDisplay::messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+  QMessageBox box(widget(owner));
+  box.setWindowTitle(QString::fromLatin1(caption.data(), static_cast<int>(caption.size())));
+  box.setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+  switch (type & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  switch (type & 0x0F) {
+    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  int r = box.exec();
+  switch (r) {
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDOK;
+  }
+}
+
+UINT QtDisplay::popupMenu(HWND /*owner*/, const std::vector<HostMenuItem>& items, int x, int y) {
+  QMenu menu;
+  std::map<QAction*, UINT> commands;
+  buildMenu(&menu, items, commands);
+  QAction* chosen = menu.exec(QPoint(x, y));
+  if (!chosen) return 0;
+  auto it = commands.find(chosen);
+  return it == commands.end() ? 0 : it->second;
+}
+
+}  // namespace lumbra::linuxp

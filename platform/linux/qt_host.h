@@ -1,0 +1,107 @@
+// The real event loop and display: Qt's event loop drives the core's posted
+// messages and timers (so nested loops of menus and message boxes keep the
+// timers running), and each frame window of the core is a Qt top-level
+// widget on X11 that the core paints and feeds input from.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "platform/core/providers.h"
+
+namespace lumbra::linuxp {
+
+class QtEventHost : public QObject, public EventHost {
+ public:
+  QtEventHost();
+  std::uint64_t nowMs() override;
+  void wake() override;
+  void scheduleTimer(std::optional<std::uint64_t> dueMs) override;
+  void processEvents() override;
+  void run() override;
+  void stop() override;
+
+ private:
+  QTimer timer_;
+  bool wakePending_ = false;
+  bool stopped_ = false;
+  QEventLoop* loop_ = nullptr;
+};
+
+class HostWidget;
+
+class QtDisplay : public DisplayHost {
+ public:
+  QtDisplay();
+  ~QtDisplay() override;
+  void createWindow(HWND h, HostWindowKind kind) override;
+  void destroyWindow(HWND h) override;
+  void setCaption(HWND h, const std::string& text) override;
+  void setGeometry(HWND h, int left, int top, int clientWidth, int clientHeight) override;
+  void setVisible(HWND h, bool visible) override;
+  void setMinimized(HWND h, bool minimized) override;
+  void setStyle(HWND h, DWORD style, DWORD exStyle) override;
+  void setTopMost(HWND h, bool topMost) override;
+  void setIcon(HWND h, HICON icon) override;
+  void setCursor(HWND h, HCURSOR cursor) override;
+  void invalidate(HWND h) override;
+  void setForeground(HWND h) override;
+  FrameExtents frameExtents(HWND h, DWORD style) override;
+  POINT cursorPos() override;
+  POINT screenSize() override;
+  int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+  UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) override;
+
+ private:
+  HostWidget* widget(HWND h);
+  std::map<HWND, std::unique_ptr<HostWidget>> widgets_;
+  // The frame the window manager last reported, used before a window has
+  // been mapped.
+  FrameExtents lastFrame_;
+  bool frameKnown_ = false;
+  friend class HostWidget;
+};
+
+class HostWidget : public QWidget {
+ public:
+  HostWidget(HWND h, HostWindowKind kind, QtDisplay* display);
+  HWND handle() const { return handle_; }
+  HostWindowKind kind() const { return kind_; }
+  void applyFlags(bool frameless, bool topMost);
+  bool frameless() const { return frameless_; }
+  bool topMost() const { return topMost_; }
+  // The place the core wants for the frame's top-left.
+  QPoint wantedPos;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void sendMouse(unsigned msg, QMouseEvent* e);
+  HWND handle_;
+  HostWindowKind kind_;
+  QtDisplay* display_;
+  QImage buffer_;
+  bool frameless_ = false;
+  bool topMost_ = false;
+};
+
+}  // namespace lumbra::linuxp

@@ -1,0 +1,84 @@
+// The simulated display: records every window operation, answers message
+// boxes and popup menus from scripts, and keeps a cursor position.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/providers.h"
+
+namespace lumbra::sim {
+
+struct SimWindow {
+  HostWindowKind kind = HostWindowKind::Normal;
+  std::string caption;
+  int left = 0, top = 0, clientWidth = 0, clientHeight = 0;
+  bool visible = false;
+  bool minimized = false;
+  bool topMost = false;
+  DWORD style = 0, exStyle = 0;
+  HICON icon = 0;
+  HCURSOR cursor = 0;
+  int invalidations = 0;
+};
+
+struct SimMessageBox {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT type;
+};
+
+struct SimPopup {
+  HWND owner;
+  std::vector<HostMenuItem> items;
+  int x, y;
+};
+
+class SimDisplay : public DisplayHost {
+ public:
+  void createWindow(HWND h, HostWindowKind kind) override;
+  void destroyWindow(HWND h) override;
+  void setCaption(HWND h, const std::string& text) override;
+  void setGeometry(HWND h, int left, int top, int clientWidth, int clientHeight) override;
+  void setVisible(HWND h, bool visible) override;
+  void setMinimized(HWND h, bool minimized) override;
+  void setStyle(HWND h, DWORD style, DWORD exStyle) override;
+  void setTopMost(HWND h, bool topMost) override;
+  void setIcon(HWND h, HICON icon) override;
+  void setCursor(HWND h, HCURSOR cursor) override;
+  void invalidate(HWND h) override;
+  void setForeground(HWND h) override;
+  FrameExtents frameExtents(HWND h, DWORD style) override;
+  POINT cursorPos() override { return cursor; }
+  POINT screenSize() override { return screen; }
+  int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+  UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) override;
+
+  // What happened.
+  std::map<HWND, SimWindow> windows;
+  std::vector<HWND> destroyed;
+  std::vector<SimMessageBox> messageBoxes;
+  std::vector<SimPopup> popups;
+  HWND foreground = 0;
+
+  // Scripts. A message box answers with the handler's result (IDOK when
+  // none); the handler runs while the box is "on screen", so it may advance
+  // the clock to let timers tick meanwhile. A popup menu answers with the
+  // command the handler picks (0: dismissed).
+  std::function<int(const SimMessageBox&)> onMessageBox;
+  std::function<UINT(const SimPopup&)> onPopupMenu;
+  // How many message boxes are on screen right now.
+  int openMessageBoxes = 0;
+
+  POINT cursor{500, 700};
+  POINT screen{1024, 768};
+};
+
+// The command of the menu item with this caption (searched depth-first).
+UINT FindMenuCommand(const std::vector<HostMenuItem>& items, const std::string& caption);
+
+}  // namespace lumbra::sim

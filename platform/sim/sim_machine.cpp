@@ -1,0 +1,48 @@
+#include "platform/sim/sim_machine.h"
+
+#include "platform/core/windows.h"
+
+namespace lumbra::sim {
+
+void SimClock::run() {
+  stopped = false;
+  std::uint64_t limit = now + runLimitMs;
+  while (!stopped) {
+    PumpMessages();
+    if (stopped) break;
+    if (HasPostedMessages()) continue;
+    auto due = NextTimerDue();
+    if (!due || *due > limit) break;
+    if (*due > now) now = *due;
+  }
+}
+
+SimMachine::SimMachine() {
+  Platform p;
+  p.events = &clock;
+  p.display = &display;
+  p.userRegistry = &user;
+  p.machineRegistry = &machine;
+  p.system = &facts;
+  p.tray = &tray;
+  install(p);
+}
+
+SimMachine::~SimMachine() { uninstall(); }
+
+void SimMachine::Serve() { PumpMessages(); }
+
+void SimMachine::Advance(std::uint64_t ms) {
+  std::uint64_t target = clock.now + ms;
+  PumpMessages();
+  while (true) {
+    auto due = NextTimerDue();
+    if (!due || *due > target) break;
+    if (*due > clock.now) clock.now = *due;
+    PumpMessages();
+  }
+  clock.now = target;
+  PumpMessages();
+}
+
+}  // namespace lumbra::sim
