@@ -158,7 +158,9 @@ void TForm1::createControls() {
   titlebar->SetBounds(1, 1, 387, 27);
   titlebar->SetAlign(TAlign::alTop);
   titlebar->SetAlignment(TAlignment::taCenter);
-  titlebar->SetAutoSize(true);
+  // Sized by the effect label's own extent; the plain label keeps the
+  // stored band.
+  titlebar->SetAutoSize(false);
   titlebar->SetCaption("LUMBRA'98 Deluxe");
   titlebar->Font().SetName("Times New Roman");
   titlebar->Font().SetHeight(-24);

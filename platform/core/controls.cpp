@@ -242,8 +242,13 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
 
 void TWinControl::Realign() { alignControls(); }
 
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  Realign();
+}
+
 void TWinControl::alignControls() {
-  if (aligning_) return;
+  if (aligning_ || Loading()) return;
   aligning_ = true;
   TRect r = AlignRect();
   // Each kind in turn takes its strip of what is left; within a kind the

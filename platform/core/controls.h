@@ -193,6 +193,9 @@ class TWinControl : public TControl {
   virtual TRect AlignRect() const { return ClientRect(); }
   void Realign();
   void SetBounds(int left, int top, int width, int height) override;
+  // Aligning waits while a stored form is read: the stored places decide
+  // the order, and everything is aligned once when loading ends.
+  void Loaded() override;
 
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool v) { tabStop_ = v; }
