@@ -19,6 +19,9 @@ namespace lumbra {
 class RegistryStore;     // registry_store.h
 class SystemFacts;       // system_facts.h
 class NotificationArea;  // notification_area.h
+class PortIo;            // ports.h
+class DialupSource;      // dialup.h
+class KernelTables;      // kernel_tables.h
 
 // Time and the outer event loop. The core keeps its own queue of posted
 // messages and its timers (messages.h); the host tells it when to run them.
@@ -33,6 +36,10 @@ class EventHost {
   virtual void scheduleTimer(std::optional<std::uint64_t> dueMs) = 0;
   // Serve whatever the window system has waiting (input, paints), then return.
   virtual void processEvents() = 0;
+  // Waits without spinning until the window system has something for us,
+  // a posted message or core timer is due, or the clock reaches untilMs;
+  // returns at once if something is already waiting.
+  virtual void waitEvents(std::uint64_t untilMs) = 0;
   // Run the loop until stop() is called.
   virtual void run() = 0;
   virtual void stop() = 0;

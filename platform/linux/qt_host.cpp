@@ -59,6 +59,19 @@ void QtEventHost::scheduleTimer(std::optional<std::uint64_t> dueMs) {
 
 void QtEventHost::processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+void QtEventHost::waitEvents(std::uint64_t untilMs) {
+  if (HasPostedMessages()) return;
+  std::uint64_t now = nowMs();
+  if (untilMs <= now) return;
+  // A deadline timer makes sure the blocking wait ends in time; core
+  // timers wake it through their own Qt timer.
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  deadline.setTimerType(Qt::PreciseTimer);
+  deadline.start(static_cast<int>(std::min<std::uint64_t>(untilMs - now, 1u << 30)));
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void QtEventHost::run() {
   if (stopped_) return;
   QEventLoop loop;

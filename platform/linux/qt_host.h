@@ -25,6 +25,7 @@ class QtEventHost : public QObject, public EventHost {
   void wake() override;
   void scheduleTimer(std::optional<std::uint64_t> dueMs) override;
   void processEvents() override;
+  void waitEvents(std::uint64_t untilMs) override;
   void run() override;
   void stop() override;
 

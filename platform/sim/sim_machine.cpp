@@ -17,6 +17,13 @@ void SimClock::run() {
   }
 }
 
+void SimClock::waitEvents(std::uint64_t untilMs) {
+  if (HasPostedMessages()) return;
+  std::uint64_t target = untilMs;
+  if (auto due = NextTimerDue(); due && *due < target) target = *due;
+  if (target > now) now = target;
+}
+
 SimMachine::SimMachine() {
   Platform p;
   p.events = &clock;

@@ -25,6 +25,8 @@ class SimClock : public EventHost {
   // `runLimitMs` of virtual time so a test can never hang.
   void run() override;
   void stop() override { stopped = true; }
+  // Virtual time jumps to the earlier of untilMs and the next timer.
+  void waitEvents(std::uint64_t untilMs) override;
 
   std::uint64_t now = 1'000'000;
   std::optional<std::uint64_t> nextDue;
