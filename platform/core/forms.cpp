@@ -9,6 +9,7 @@
 #include "platform/core/menus.h"
 #include "platform/core/platform.h"
 #include "platform/core/reset.h"
+#include "platform/core/resources.h"
 #include "platform/core/windows.h"
 
 namespace lumbra {
@@ -485,6 +486,7 @@ TScreen* Screen() {
 HINSTANCE HInstance() { return 0x400000; }
 
 HCURSOR LoadCursorA(HINSTANCE /*instance*/, const std::string& name) {
+  InitResources();
   QFile f(QStringLiteral(":/lumbra/") + QString::fromStdString(name) + QStringLiteral(".cur"));
   if (!f.open(QIODevice::ReadOnly)) return 0;
   QByteArray data = f.readAll();
@@ -571,6 +573,7 @@ void TApplication::registerForm(TCustomForm* form) {
 }
 
 void TApplication::FormDestroyed(TCustomForm* form) {
+  if (hintControl_ && (hintControl_ == form || hintControl_->ParentForm() == form)) CancelHint();
   forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
   if (mainForm_ == form) mainForm_ = nullptr;
 }
@@ -624,9 +627,20 @@ void TApplication::HandleException(std::exception_ptr e) {
 }
 
 void TApplication::ShowException(const std::string& message) {
+  // Timers keep ticking under the report, so a lasting fault would stack a
+  // new box on every tick: while one is on screen, later ones are dropped.
+  if (reportOnScreen_) {
+    ++reportsDropped_;
+    return;
+  }
   std::string text = message;
   if (text.empty() || text.back() != '.') text += '.';
   HWND owner = mainForm_ && mainForm_->HandleAllocated() ? mainForm_->Handle() : handle_;
+  reportOnScreen_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{reportOnScreen_};
   CurrentPlatform().display->messageBox(owner, text, title_, MB_OK | MB_ICONERROR);
 }
 

@@ -185,6 +185,8 @@ class TApplication : public TComponent {
   // The standard error report for an exception nobody caught.
   void HandleException(std::exception_ptr e);
   void ShowException(const std::string& message);
+  // Reports not shown because another was still on screen.
+  int ReportsDropped() const { return reportsDropped_; }
 
   // Hints.
   int HintPause() const { return hintPause_; }
@@ -226,6 +228,8 @@ class TApplication : public TComponent {
   bool running_ = false;
   bool minimized_ = false;
   int exitCode_ = 0;
+  bool reportOnScreen_ = false;
+  int reportsDropped_ = 0;
   int hintPause_ = 500;
   int hintShortPause_ = 50;
   int hintHidePause_ = 2500;

@@ -1,0 +1,330 @@
+// Panels, bevels, labels, edit boxes and buttons on the simulated machine:
+// their Windows 95 drawing, rendered through the form, and their input.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/core/extctrls.h"
+#include "platform/core/forms.h"
+#include "platform/core/gauges.h"
+#include "platform/core/stdctrls.h"
+#include "platform/core/windows.h"
+#include "platform/sim/sim_machine.h"
+
+namespace lumbra {
+namespace {
+
+class Controls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->Handle();
+    form->SetClientWidth(400);
+    form->SetClientHeight(200);
+    form->Show();
+  }
+  void TearDown() override { delete form; }
+
+  QImage Render() {
+    QImage image;
+    form->PaintTo(image);
+    return image;
+  }
+  static TColor At(const QImage& image, int x, int y) { return QRgbToColor(image.pixel(x, y)); }
+  void Send(UINT msg, WPARAM w, LPARAM l) { HostSendMessage(form->Handle(), msg, w, l); }
+  void Mouse(UINT msg, int x, int y, WPARAM keys = 0) { Send(msg, keys, MAKELPARAM(x, y)); }
+
+  sim::SimMachine m;
+  TForm* form = nullptr;
+};
+
+constexpr TColor kShadow = 0x808080;
+constexpr TColor kWhite = 0xFFFFFF;
+constexpr TColor kBlack = 0x000000;
+constexpr TColor kFace = 0xC0C0C0;
+
+TEST_F(Controls, PanelBevelsFrameTheFaceAndAlignedChildrenSitInside) {
+  struct Case {
+    TBevelCut inner, outer;
+    int border;
+    TRect child;
+  } cases[] = {
+      {TBevelCut::bvLowered, TBevelCut::bvLowered, 0, {2, 2, 88, 24}},
+      {TBevelCut::bvNone, TBevelCut::bvRaised, 0, {1, 1, 89, 25}},
+      {TBevelCut::bvNone, TBevelCut::bvNone, 0, {0, 0, 90, 26}},
+      {TBevelCut::bvLowered, TBevelCut::bvRaised, 2, {4, 4, 86, 22}},
+  };
+  for (const Case& c : cases) {
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(46, 41, 90, 26);
+    panel->SetBevelInner(c.inner);
+    panel->SetBevelOuter(c.outer);
+    panel->SetBorderWidth(c.border);
+    auto* gauge = new TGauge(form);
+    gauge->SetParent(panel);
+    gauge->SetAlign(TAlign::alClient);
+    EXPECT_EQ(gauge->BoundsRect(), c.child);
+    delete panel;
+    delete gauge;
+  }
+
+  // The main window's gauge panels: lowered outside and inside.
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(46, 41, 90, 26);
+  panel->SetBevelInner(TBevelCut::bvLowered);
+  panel->SetBevelOuter(TBevelCut::bvLowered);
+  auto* raised = new TPanel(form);
+  raised->SetParent(form);
+  raised->SetBounds(200, 41, 40, 16);
+  raised->SetColor(clRed);
+  QImage image = Render();
+  const int l = 46, t = 41, r = 46 + 89, b = 41 + 25;
+  EXPECT_EQ(At(image, l, t + 5), kShadow);
+  EXPECT_EQ(At(image, l + 5, t), kShadow);
+  EXPECT_EQ(At(image, r, t + 5), kWhite);
+  EXPECT_EQ(At(image, l + 5, b), kWhite);
+  EXPECT_EQ(At(image, l + 1, t + 5), kShadow);
+  EXPECT_EQ(At(image, r - 1, t + 5), kWhite);
+  EXPECT_EQ(At(image, l + 5, b - 1), kWhite);
+  EXPECT_EQ(At(image, l + 2, t + 2), kFace);
+  // The default panel is raised; its face takes its colour.
+  EXPECT_EQ(At(image, 200, 45), kWhite);
+  EXPECT_EQ(At(image, 239, 45), kShadow);
+  EXPECT_EQ(At(image, 205, 56), kShadow);
+  EXPECT_EQ(At(image, 202, 44), 0x0000FFu);
+}
+
+TEST_F(Controls, BevelBoxAndLinesPutShadowAndHighlightOnTheirSides) {
+  auto* bevel = new TBevel(form);
+  bevel->SetParent(form);
+  bevel->SetAlign(TAlign::alTop);
+  bevel->SetHeight(4);
+  EXPECT_EQ(bevel->BoundsRect(), (TRect{0, 0, 400, 4}));
+  struct Case {
+    TBevelShape shape;
+    TBevelStyle style;
+    POINT shadow, highlight;
+  } cases[] = {
+      {TBevelShape::bsBox, TBevelStyle::bsLowered, {10, 0}, {10, 3}},
+      {TBevelShape::bsBox, TBevelStyle::bsLowered, {0, 2}, {399, 1}},
+      {TBevelShape::bsBox, TBevelStyle::bsRaised, {10, 3}, {10, 0}},
+      {TBevelShape::bsTopLine, TBevelStyle::bsLowered, {10, 0}, {10, 1}},
+      {TBevelShape::bsBottomLine, TBevelStyle::bsLowered, {10, 2}, {10, 3}},
+      {TBevelShape::bsRightLine, TBevelStyle::bsRaised, {399, 2}, {398, 2}},
+  };
+  for (const Case& c : cases) {
+    bevel->SetShape(c.shape);
+    bevel->SetStyle(c.style);
+    QImage image = Render();
+    EXPECT_EQ(At(image, c.shadow.x, c.shadow.y), kShadow) << static_cast<int>(c.shape);
+    EXPECT_EQ(At(image, c.highlight.x, c.highlight.y), kWhite) << static_cast<int>(c.shape);
+  }
+}
+
+TEST_F(Controls, LabelSizesToItsTextAndShowsADoubledAmpersandOnce) {
+  auto make = [&](const std::string& caption, bool accel) {
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    label->SetShowAccelChar(accel);
+    label->SetCaption(caption);
+    return label;
+  };
+  TLabel* doubled = make("User && Hardware Information", true);
+  TLabel* plain = make("User & Hardware Information", false);
+  TLabel* literal = make("User && Hardware Information", false);
+  TCanvas measure;
+  measure.Font().Assign(doubled->Font());
+  EXPECT_EQ(doubled->Width(), measure.TextWidth("User & Hardware Information"));
+  EXPECT_EQ(doubled->Height(), measure.TextHeight("U"));
+  EXPECT_EQ(doubled->Width(), plain->Width());
+  EXPECT_GT(literal->Width(), plain->Width());
+
+  // It follows a new caption; a right-justified one keeps its right edge.
+  doubled->SetCaption("GDI");
+  EXPECT_EQ(doubled->Width(), measure.TextWidth("GDI"));
+  plain->SetAlignment(TAlignment::taRightJustify);
+  plain->SetLeft(100);
+  int right = plain->Left() + plain->Width();
+  plain->SetCaption("Bytes Sent: ");
+  EXPECT_EQ(plain->Left() + plain->Width(), right);
+  // Without AutoSize the size stays.
+  literal->SetAutoSize(false);
+  literal->SetBounds(0, 100, 163, 14);
+  literal->SetCaption("x");
+  EXPECT_EQ(literal->Width(), 163);
+
+  // Opaque labels fill with their colour, transparent ones leave the parent's.
+  literal->SetColor(clYellow);
+  EXPECT_EQ(At(Render(), 150, 110), clYellow);
+  literal->SetTransparent(true);
+  EXPECT_EQ(At(Render(), 150, 110), kFace);
+}
+
+class EditBox : public Controls {
+ protected:
+  void SetUp() override {
+    Controls::SetUp();
+    edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 100, 20);
+    edit->OnChange = [this](TObject*) { changes.push_back(edit->Text()); };
+    edit->SetFocus();
+  }
+  void Type(const std::string& chars) {
+    for (char c : chars) Send(WM_CHAR, static_cast<unsigned char>(c), 0);
+  }
+  void Key(WORD key, TShiftState shift = 0) {
+    Send(WM_KEYDOWN, key, KeyLParam(shift));
+    Send(WM_KEYUP, key, KeyLParam(shift));
+  }
+  TEdit* edit = nullptr;
+  std::vector<std::string> changes;
+};
+
+TEST_F(EditBox, OnChangeComesOnlyWithARealChangeOfTheText) {
+  edit->SetText("0");
+  edit->SetText("0");
+  edit->SetText("");
+  EXPECT_EQ(changes, (std::vector<std::string>{"0", ""}));
+  changes.clear();
+  // Nor is the text a stored form gives it.
+  TForm stored(nullptr);
+  LoadStored(stored, [&](TForm& f) {
+    auto* e = new TEdit(&f);
+    e->OnChange = [&](TObject*) { changes.push_back("stored"); };
+    e->SetText("0");
+  });
+  EXPECT_TRUE(changes.empty());
+
+  Type("1234");
+  Key(VK_LEFT);
+  Key(VK_LEFT);
+  Type("\b");     // 1 2 | 3 4 -> 1|34
+  Key(VK_DELETE);  // 1|4
+  Key(VK_END);
+  Key(VK_DELETE);  // nothing after the caret: no change
+  Key(VK_HOME);
+  Type("9");
+  EXPECT_EQ(edit->Text(), "914");
+  EXPECT_EQ(changes, (std::vector<std::string>{"1", "12", "123", "1234", "134", "14", "914"}));
+
+  // Typing over a selection replaces it; MaxLength refuses what is too long.
+  edit->SelectAll();
+  Type("7");
+  EXPECT_EQ(edit->Text(), "7");
+  edit->SetMaxLength(2);
+  Type("89");
+  EXPECT_EQ(edit->Text(), "78");
+}
+
+TEST_F(EditBox, ReadOnlyRefusesEveryEditButKeepsItsKeyEvents) {
+  edit->SetText("Not Connected");
+  edit->SetReadOnly(true);
+  changes.clear();
+  int keyDowns = 0;
+  edit->OnKeyDown = [&](TObject*, WORD&, TShiftState) { ++keyDowns; };
+  Key(VK_END);
+  Type("x\b");
+  Key(VK_HOME);
+  Key(VK_DELETE);
+  EXPECT_EQ(edit->Text(), "Not Connected");
+  EXPECT_TRUE(changes.empty());
+  EXPECT_EQ(keyDowns, 3);
+  // The program itself still writes it.
+  edit->SetText("Connected");
+  EXPECT_EQ(changes, (std::vector<std::string>{"Connected"}));
+}
+
+TEST_F(EditBox, FrameFollowsBorderStyleAndCtl3D) {
+  edit->SetColor(clBtnFace);
+  QImage sunken = Render();
+  EXPECT_EQ(At(sunken, 10, 10), kShadow);
+  EXPECT_EQ(At(sunken, 11, 11), kBlack);
+  EXPECT_EQ(At(sunken, 109, 29), kWhite);
+  edit->SetCtl3D(false);
+  QImage flat = Render();
+  EXPECT_EQ(At(flat, 10, 10), kBlack);
+  EXPECT_EQ(At(flat, 109, 29), kBlack);
+  EXPECT_EQ(At(flat, 11, 28), kFace);
+  edit->SetBorderStyle(TBorderStyle::bsNone);
+  QImage bare = Render();
+  EXPECT_EQ(At(bare, 10, 29), kFace);
+  EXPECT_EQ(At(bare, 109, 29), kFace);
+}
+
+class PushButton : public Controls {
+ protected:
+  void SetUp() override {
+    Controls::SetUp();
+    button = new TButton(form);
+    button->SetParent(form);
+    button->SetBounds(117, 94, 46, 23);
+    button->SetCaption("&Set");
+    button->OnClick = [this](TObject*) { ++clicks; };
+  }
+  // Where the caption's ink lies, inside the focus rectangle.
+  TRect Ink(const QImage& image) {
+    TRect box{1000, 1000, -1, -1};
+    for (int y = 94 + 5; y < 94 + 23 - 5; ++y)
+      for (int x = 117 + 5; x < 117 + 46 - 5; ++x)
+        if (At(image, x, y) == kBlack) {
+          box.left = std::min<LONG>(box.left, x);
+          box.top = std::min<LONG>(box.top, y);
+          box.right = std::max<LONG>(box.right, x + 1);
+          box.bottom = std::max<LONG>(box.bottom, y + 1);
+        }
+    return box;
+  }
+  TButton* button = nullptr;
+  int clicks = 0;
+};
+
+TEST_F(PushButton, ClicksOnReleaseInsideAndSinksWhileHeld) {
+  QImage up = Render();
+  EXPECT_EQ(At(up, 117, 94), kWhite);
+  EXPECT_EQ(At(up, 117 + 45, 94 + 22), kBlack);
+  EXPECT_EQ(At(up, 117 + 44, 94 + 21), kShadow);
+
+  Mouse(WM_LBUTTONDOWN, 130, 100, MK_LBUTTON);
+  EXPECT_TRUE(button->Pressed());
+  EXPECT_TRUE(button->Focused());
+  QImage down = Render();
+  // Focused: a black frame; pushed: a shadow frame inside it.
+  EXPECT_EQ(At(down, 117, 94), kBlack);
+  EXPECT_EQ(At(down, 118, 95), kShadow);
+  TRect inkUp = Ink(up), inkDown = Ink(down);
+  ASSERT_GT(inkUp.width(), 0);
+  EXPECT_EQ(inkDown, (TRect{inkUp.left + 1, inkUp.top + 1, inkUp.right + 1, inkUp.bottom + 1}));
+  Mouse(WM_LBUTTONUP, 130, 100);
+  EXPECT_FALSE(button->Pressed());
+  EXPECT_EQ(clicks, 1);
+
+  // Dragged off before the release: it pops out and nothing is clicked.
+  Mouse(WM_LBUTTONDOWN, 130, 100, MK_LBUTTON);
+  Mouse(WM_MOUSEMOVE, 300, 150, MK_LBUTTON);
+  EXPECT_FALSE(button->Pressed());
+  Mouse(WM_LBUTTONUP, 300, 150);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PushButton, SpaceClicksOnReleaseAndEnterAtOnceWhenFocused) {
+  Send(WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_EQ(clicks, 0);  // not focused
+  button->SetFocus();
+  Send(WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_TRUE(button->Pressed());
+  EXPECT_EQ(clicks, 0);
+  Send(WM_KEYUP, VK_SPACE, 0);
+  EXPECT_FALSE(button->Pressed());
+  EXPECT_EQ(clicks, 1);
+  Send(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(clicks, 2);
+}
+
+}  // namespace
+}  // namespace lumbra
