@@ -1,0 +1,89 @@
+#include "platform/linux/machine_view.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/regedit4.h"
+#include "platform/linux/proc_system_facts.h"
+
+namespace lumbra::linuxp {
+
+namespace {
+
+constexpr std::size_t kMaxMachineFile = 16 * 1024 * 1024;
+
+std::string Trim(const std::string& s) {
+  const char* ws = " \t\r\n";
+  const auto start = s.find_first_not_of(ws);
+  if (start == std::string::npos) return std::string();
+  return s.substr(start, s.find_last_not_of(ws) - start + 1);
+}
+
+bool Printable(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+
+std::optional<std::string> Gecos() {
+  auto pw = LookupPasswd(geteuid());
+  if (!pw) return std::nullopt;
+  return pw->gecos;
+}
+
+}  // namespace
+
+MachineView::MachineView() : MachineView(Sources{}) {}
+
+MachineView::MachineView(Sources sources) : TreeRegistryStore(/*readOnly=*/true) {
+  if (!loadMachineFile(sources.machineFile)) loadFacts(sources);
+}
+
+bool MachineView::loadMachineFile(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return false;
+  errno = 0;
+  auto text = ReadSmallFile(path, kMaxMachineFile);
+  if (!text) {
+    loadError_ = "can't read " + path + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+  } else {
+    try {
+      tree() = ParseRegedit4(*text, "HKEY_LOCAL_MACHINE");
+      fromFile_ = true;
+      return true;
+    } catch (const Regedit4Error& e) {
+      loadError_ = path + " " + e.what();
+    }
+  }
+  std::fprintf(stderr, "lumbra: %s\nlumbra: the machine registration is taken from the system instead\n",
+               loadError_.c_str());
+  tree().clear();
+  return false;
+}
+
+void MachineView::loadFacts(const Sources& s) {
+  // The full name is the GECOS field up to its first comma (office, phone
+  // and the like follow).
+  std::optional<std::string> owner = s.gecos ? s.gecos() : Gecos();
+  if (owner) {
+    *owner = Trim(owner->substr(0, owner->find(',')));
+    if (owner->empty() || !Printable(*owner)) owner.reset();
+  }
+  std::optional<std::string> productId = ReadSmallFile(s.machineIdFile, 4096);
+  if (productId) {
+    *productId = Trim(*productId);
+    if (productId->empty() || !Printable(*productId)) productId.reset();
+  }
+  for (const char* key : {"Software\\Microsoft\\Windows\\CurrentVersion", "Software\\Microsoft\\Windows NT\\CurrentVersion"}) {
+    auto& k = tree().create(key);
+    if (owner) k.setValue("RegisteredOwner", RegString(*owner));
+    if (productId) k.setValue("ProductID", RegString(*productId));
+  }
+}
+
+}  // namespace lumbra::linuxp

@@ -1,0 +1,266 @@
+#include "platform/linux/proc_system_facts.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/sysapi.h"
+
+namespace lumbra::linuxp {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// Leading decimal digits of `s`, at least one, within `max`. Advances `s`.
+bool TakeNumber(std::string_view& s, std::uint64_t max, std::uint64_t* out) {
+  std::uint64_t v = 0;
+  std::size_t i = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    const auto d = static_cast<std::uint64_t>(s[i] - '0');
+    if (v > (max - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  if (i == 0) return false;
+  s.remove_prefix(i);
+  *out = v;
+  return true;
+}
+
+// The whole of `s` as a decimal number.
+bool ParseNumber(std::string_view s, std::uint64_t max, std::uint64_t* out) {
+  s = Trim(s);
+  return TakeNumber(s, max, out) && s.empty();
+}
+
+// Finds "key:" at a line start and returns the rest of that line.
+std::optional<std::string_view> Field(std::string_view text, std::string_view key) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos && Trim(line.substr(0, colon)) == key) return line.substr(colon + 1);
+    pos = end + 1;
+  }
+  return std::nullopt;
+}
+
+// "  16314124 kB" -> bytes.
+std::optional<std::uint64_t> KiloBytes(std::string_view text, std::string_view key) {
+  auto f = Field(text, key);
+  if (!f) return std::nullopt;
+  std::string_view s = Trim(*f);
+  std::uint64_t kb = 0;
+  if (!TakeNumber(s, UINT64_MAX / 1024, &kb)) return std::nullopt;
+  if (Trim(s) != "kB") return std::nullopt;
+  return kb * 1024;
+}
+
+std::string Machine() {
+  struct utsname u {};
+  if (uname(&u) != 0) return std::string();
+  return u.machine;
+}
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+WORD Architecture(std::string_view m) {
+  if (m == "x86_64" || m == "amd64" || m == "x86" ||
+      (m.size() == 4 && m[0] == 'i' && m[1] >= '3' && m[1] <= '6' && m.substr(2) == "86"))
+    return PROCESSOR_ARCHITECTURE_INTEL;
+  if (m == "aarch64" || m == "arm64" || m == "aarch64_be") return PROCESSOR_ARCHITECTURE_ARM64;
+  if (StartsWith(m, "arm")) return PROCESSOR_ARCHITECTURE_ARM;
+  if (StartsWith(m, "mips")) return PROCESSOR_ARCHITECTURE_MIPS;
+  if (StartsWith(m, "alpha")) return PROCESSOR_ARCHITECTURE_ALPHA;
+  if (StartsWith(m, "ppc") || StartsWith(m, "powerpc")) return PROCESSOR_ARCHITECTURE_PPC;
+  if (m == "ia64") return PROCESSOR_ARCHITECTURE_IA64;
+  return PROCESSOR_ARCHITECTURE_UNKNOWN;
+}
+
+}  // namespace
+
+std::optional<PasswdEntry> LookupPasswd(uid_t uid) {
+  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
+  while (true) {
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    const int e = getpwuid_r(uid, &pw, buf.data(), buf.size(), &found);
+    if (e == ERANGE && buf.size() < (1u << 20)) {
+      buf.resize(buf.size() * 2);
+      continue;
+    }
+    if (e != 0 || !found) return std::nullopt;
+    return PasswdEntry{found->pw_name ? found->pw_name : "", found->pw_gecos ? found->pw_gecos : ""};
+  }
+}
+
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, std::string_view stopAfter) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buf[4096];
+  bool ok = true;
+  while (true) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    const std::size_t searchFrom = text.size() >= stopAfter.size() ? text.size() - stopAfter.size() : 0;
+    text.append(buf, static_cast<std::size_t>(n));
+    if (!stopAfter.empty() && text.find(stopAfter, searchFrom) != std::string::npos) break;
+    if (text.size() > limit) {
+      ok = false;
+      break;
+    }
+  }
+  close(fd);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+std::optional<VersionFacts> ParseKernelRelease(const std::string& release) {
+  std::string_view s = Trim(release);
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+  std::uint64_t major = 0, minor = 0, build = 0;
+  if (!TakeNumber(s, UINT32_MAX, &major)) return std::nullopt;
+  if (s.empty() || s.front() != '.') return std::nullopt;
+  s.remove_prefix(1);
+  if (!TakeNumber(s, UINT32_MAX, &minor)) return std::nullopt;
+  if (s.size() >= 2 && s[0] == '.' && s[1] >= '0' && s[1] <= '9') {
+    s.remove_prefix(1);
+    if (!TakeNumber(s, UINT32_MAX, &build)) return std::nullopt;
+  }
+  VersionFacts v;
+  v.platformId = VER_PLATFORM_LINUX;
+  v.major = static_cast<DWORD>(major);
+  v.minor = static_cast<DWORD>(minor);
+  v.build = static_cast<DWORD>(build);
+  v.csdVersion = std::string(Trim(release));
+  return v;
+}
+
+ProcSystemFacts::ProcSystemFacts() : ProcSystemFacts(Sources{}) {}
+
+ProcSystemFacts::ProcSystemFacts(Sources sources) : src_(std::move(sources)) {
+  if (src_.machine.empty()) src_.machine = Machine();
+}
+
+std::uint64_t ProcSystemFacts::AddressSpaceTotal() {
+  struct rlimit rl {};
+  if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) return rl.rlim_cur;
+#if defined(__x86_64__)
+  return (std::uint64_t{1} << 47) - 4096;  // TASK_SIZE with 4-level paging
+#elif defined(__aarch64__)
+  return std::uint64_t{1} << 48;
+#else
+  if constexpr (sizeof(void*) == 4) return std::uint64_t{3} << 30;  // the usual 3G/1G split
+  return std::uint64_t{1} << 47;
+#endif
+}
+
+MemoryFacts ProcSystemFacts::memoryStatus() {
+  MemoryFacts m;
+  if (auto text = ReadSmallFile(src_.procRoot + "/meminfo", 64 * 1024)) {
+    auto total = KiloBytes(*text, "MemTotal");
+    auto avail = KiloBytes(*text, "MemAvailable");
+    if (total && avail) {
+      m.physValid = true;
+      m.totalPhys = *total;
+      m.availPhys = std::min(*avail, *total);
+      m.totalPageFile = KiloBytes(*text, "SwapTotal").value_or(0);
+      m.availPageFile = KiloBytes(*text, "SwapFree").value_or(0);
+    }
+  }
+  if (auto text = ReadSmallFile(src_.procRoot + "/self/status", 64 * 1024)) {
+    if (auto used = KiloBytes(*text, "VmSize")) {
+      m.virtualValid = true;
+      m.totalVirtual = AddressSpaceTotal();
+      m.availVirtual = *used < m.totalVirtual ? m.totalVirtual - *used : 0;
+    }
+  }
+  return m;
+}
+
+std::optional<VersionFacts> ProcSystemFacts::version() {
+  std::optional<std::string> release = ReadSmallFile(src_.procRoot + "/sys/kernel/osrelease", 4096);
+  if (!release) {
+    if (src_.unameRelease) {
+      release = src_.unameRelease();
+    } else {
+      struct utsname u {};
+      if (uname(&u) == 0) release = std::string(u.release);
+    }
+  }
+  if (!release) return std::nullopt;
+  return ParseKernelRelease(*release);
+}
+
+std::optional<std::string> ProcSystemFacts::loginUserName() {
+  if (login_) return login_;
+  std::optional<std::string> name;
+  if (src_.loginName) {
+    name = src_.loginName();
+  } else if (auto pw = LookupPasswd(geteuid())) {
+    name = pw->name;
+  }
+  if (name && !name->empty()) login_ = name;
+  return name;
+}
+
+ProcessorFacts ProcSystemFacts::processor() {
+  if (processor_) return *processor_;
+  ProcessorFacts p;
+  p.architecture = Architecture(src_.machine);
+  const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  p.numberOfProcessors = cpus > 0 ? static_cast<DWORD>(cpus) : 1;
+  const long page = sysconf(_SC_PAGESIZE);
+  p.pageSize = page > 0 ? static_cast<DWORD>(page) : 4096;
+  if (p.architecture != PROCESSOR_ARCHITECTURE_INTEL) {
+    processor_ = p;
+    return p;
+  }
+  // The first processor's block is enough (all are alike) and keeps the
+  // read short on many-core machines.
+  auto text = ReadSmallFile(src_.procRoot + "/cpuinfo", 64 * 1024, "\n\n");
+  if (!text) return p;  // type stays 0: unknown
+  std::string_view first(*text);
+  if (auto blank = first.find("\n\n"); blank != std::string_view::npos) first = first.substr(0, blank);
+  std::uint64_t family = 0, model = 0, stepping = 0;
+  auto fam = Field(first, "cpu family");
+  if (!fam || !ParseNumber(*fam, 0xFFFF, &family)) return p;
+  if (auto f = Field(first, "model"); f) ParseNumber(*f, 0xFF, &model);
+  if (auto f = Field(first, "stepping"); f) ParseNumber(*f, 0xFF, &stepping);
+  if (family == 3) {
+    p.processorType = PROCESSOR_INTEL_386;
+  } else if (family == 4) {
+    p.processorType = PROCESSOR_INTEL_486;
+  } else if (family >= 5) {
+    p.processorType = PROCESSOR_INTEL_PENTIUM;
+  } else {
+    return p;  // not a family the query knows
+  }
+  p.level = static_cast<WORD>(family);
+  p.revision = static_cast<WORD>((model << 8) | stepping);
+  processor_ = p;
+  return p;
+}
+
+}  // namespace lumbra::linuxp

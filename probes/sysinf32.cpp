@@ -1,0 +1,120 @@
+#include "probes/sysinf32.h"
+
+#include <memory>
+
+#include "platform/core/registry.h"
+#include "platform/core/sysapi.h"
+
+namespace lumbra {
+
+TSysInfo32::TSysInfo32(TComponent* owner) : TComponent(owner) { Refresh(); }
+
+void TSysInfo32::Refresh() {
+  ReadMemoryStatus();
+  ReadVersion();
+  ReadUserName();
+  ReadProcessor();
+  ReadRegistration();
+}
+
+void TSysInfo32::ReadMemoryStatus() {
+  // A figure the system can't give is left as the caller had it, so start
+  // from the values held: a failed read then changes nothing.
+  MEMORYSTATUS ms;
+  ms.dwAvailPhys = FMemoryAvailPhys;
+  ms.dwAvailVirtual = FMemoryAvailVirtual;
+  ms.dwTotalPhys = FMemoryTotalPhys;
+  ms.dwTotalVirtual = FMemoryTotalVirtual;
+  GlobalMemoryStatus(&ms);
+  FMemoryAvailPhys = ms.dwAvailPhys;
+  FMemoryAvailVirtual = ms.dwAvailVirtual;
+  FMemoryTotalPhys = ms.dwTotalPhys;
+  FMemoryTotalVirtual = ms.dwTotalVirtual;
+}
+
+void TSysInfo32::ReadVersion() {
+  OSVERSIONINFOA vi;
+  vi.dwOSVersionInfoSize = 148;
+  if (!GetVersionExA(&vi)) return;
+  switch (vi.dwPlatformId) {
+    case VER_PLATFORM_WIN32s:
+      FOSPlatform = "Windows 3.x with Win32s";
+      break;
+    case VER_PLATFORM_WIN32_WINDOWS:
+      FOSPlatform = "Windows 95";  // Windows 98 reports the same platform
+      break;
+    case VER_PLATFORM_WIN32_NT:
+      FOSPlatform = "Windows NT";
+      break;
+    case VER_PLATFORM_LINUX:
+      FOSPlatform = "Linux";
+      break;
+    default:
+      break;
+  }
+  FOSVersion = std::to_string(vi.dwMajorVersion) + "." + std::to_string(vi.dwMinorVersion);
+  FOSBuild = std::to_string(LOWORD(vi.dwBuildNumber));
+}
+
+void TSysInfo32::ReadUserName() {
+  char buffer[40];
+  DWORD size = 40;
+  if (GetUserNameA(buffer, &size)) FLoginUserName = std::string(buffer);
+}
+
+void TSysInfo32::ReadProcessor() {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  switch (si.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_INTEL:
+      switch (si.dwProcessorType) {
+        case PROCESSOR_INTEL_386:
+          FProcessorType = "Intel/Cyrix/AMD";
+          FProcessorLevel = "80386";
+          break;
+        case PROCESSOR_INTEL_486:
+          FProcessorType = "Intel/Cyrix/AMD";
+          FProcessorLevel = "80486";
+          break;
+        case PROCESSOR_INTEL_PENTIUM:
+          FProcessorType = "Intel";
+          FProcessorLevel = "Pentium";
+          break;
+        default:
+          break;
+      }
+      break;
+    case PROCESSOR_ARCHITECTURE_MIPS:
+      FProcessorType = "MIPS";
+      FProcessorLevel = std::to_string(si.dwProcessorType);
+      break;
+    case PROCESSOR_ARCHITECTURE_ALPHA:
+      FProcessorType = "Alpha";
+      FProcessorLevel = std::to_string(si.dwProcessorType);
+      break;
+    case PROCESSOR_ARCHITECTURE_PPC:
+      FProcessorType = "PPC";
+      FProcessorLevel = std::to_string(si.dwProcessorType);
+      break;
+    default:
+      break;
+  }
+}
+
+void TSysInfo32::ReadRegistration() {
+  const std::string key = FOSPlatform == "Windows NT" ? "\\Software\\Microsoft\\Windows NT\\CurrentVersion"
+                                                       : "\\Software\\Microsoft\\Windows\\CurrentVersion";
+  // Released on every path, also when a read raises.
+  auto reg = std::make_unique<TRegistry>();
+  reg->SetRootKey(HKEY_LOCAL_MACHINE);
+  // The machine view is read-only: asking for full access would always fail
+  // and leave the panel empty, so ask for reading only.
+  reg->SetAccess(KEY_READ);
+  if (reg->OpenKey(key, false)) {
+    FRegisteredOrganization = reg->ReadString("RegisteredOrganization");
+    FRegisteredOwner = reg->ReadString("RegisteredOwner");
+    FProductID = reg->ReadString("ProductID");
+  }
+}
+
+}  // namespace lumbra
