@@ -1,0 +1,113 @@
+#include "platform/linux/qt_notification_area.h"
+
+#include <QIcon>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+#include "platform/core/graphics.h"
+#include "platform/core/windows.h"
+
+namespace lumbra::linuxp {
+
+namespace {
+
+// An empty slot: a transparent picture keeps the icon's place in the tray.
+const QImage& emptyPicture() {
+  static const QImage img = [] {
+    QImage i(16, 16, QImage::Format_ARGB32);
+    i.fill(Qt::transparent);
+    return i;
+  }();
+  return img;
+}
+
+QImage pictureOf(HICON h) {
+  QImage img = IconImage(h);
+  return img.isNull() ? emptyPicture() : img;
+}
+
+// The tip travels as single-byte text.
+QString tipText(const std::string& tip) { return QString::fromLatin1(tip.data(), static_cast<qsizetype>(tip.size())); }
+
+}  // namespace
+
+QtNotificationArea::QtNotificationArea() = default;
+
+QtNotificationArea::~QtNotificationArea() {
+  for (auto& [key, e] : icons_)
+    if (e.tray) e.tray->hide();
+}
+
+void QtNotificationArea::show(Entry& e, const NotifyIconState& state) {
+  e.callbackMessage = state.callbackMessage;
+  QImage img = pictureOf(state.icon);
+  if (e.image.isNull() || img != e.image) {
+    e.image = img;
+    e.tray->setIcon(QIcon(QPixmap::fromImage(img)));
+  }
+  QString tip = tipText(state.tip);
+  if (tip != e.tip) {
+    e.tip = tip;
+    e.tray->setToolTip(tip);
+  }
+}
+
+bool QtNotificationArea::add(const NotifyIconState& icon) {
+  const Key key{icon.window, icon.id};
+  if (icons_.count(key) || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  Entry& e = icons_[key];
+  e.tray = std::make_unique<QSystemTrayIcon>();
+  QObject::connect(e.tray.get(), &QSystemTrayIcon::activated, e.tray.get(),
+                   [this, key](QSystemTrayIcon::ActivationReason reason) { activated(key, reason); });
+  show(e, icon);
+  e.tray->show();
+  return true;
+}
+
+bool QtNotificationArea::modify(const NotifyIconState& icon) {
+  auto it = icons_.find({icon.window, icon.id});
+  if (it == icons_.end()) return false;
+  show(it->second, icon);
+  return true;
+}
+
+bool QtNotificationArea::remove(HWND window, UINT id) {
+  auto it = icons_.find({window, id});
+  if (it == icons_.end()) return false;
+  // Take it out of the table first: hiding can run Qt's event handling.
+  std::unique_ptr<QSystemTrayIcon> tray = std::move(it->second.tray);
+  icons_.erase(it);
+  tray->hide();
+  return true;
+}
+
+void QtNotificationArea::activated(const Key& key, int reason) {
+  auto it = icons_.find(key);
+  if (it == icons_.end()) return;
+  const auto [window, id] = key;
+  const UINT msg = it->second.callbackMessage;
+  if (msg == 0) return;  // added without a callback message: nothing is sent
+  auto post = [&](UINT mouse) { PostMessageA(window, msg, id, static_cast<LPARAM>(mouse)); };
+  // The shell reports button releases; a double click comes between the
+  // first release and the second (up, double click, up), and Qt has already
+  // reported the first one as a trigger.
+  switch (reason) {
+    case QSystemTrayIcon::Trigger:
+      post(WM_LBUTTONUP);
+      break;
+    case QSystemTrayIcon::DoubleClick:
+      post(WM_LBUTTONDBLCLK);
+      post(WM_LBUTTONUP);
+      break;
+    case QSystemTrayIcon::Context:
+      post(WM_RBUTTONUP);
+      break;
+    case QSystemTrayIcon::MiddleClick:
+      post(WM_MBUTTONUP);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace lumbra::linuxp

@@ -1,0 +1,35 @@
+// The simulated notification area: keeps the icons, records every call and
+// can be made unavailable (no tray: every call fails).
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/notification_area.h"
+
+namespace lumbra::sim {
+
+class SimNotificationArea : public NotificationArea {
+ public:
+  enum class Op { Add, Modify, Remove };
+  struct Call {
+    Op op;
+    NotifyIconState state;
+    bool ok;
+  };
+
+  bool add(const NotifyIconState& icon) override;
+  bool modify(const NotifyIconState& icon) override;
+  bool remove(HWND window, UINT id) override;
+
+  // A mouse action on an icon: posts its callback message as the shell does.
+  bool Mouse(HWND window, UINT id, UINT mouseMessage);
+
+  bool available = true;
+  std::map<std::pair<HWND, UINT>, NotifyIconState> icons;
+  std::vector<Call> calls;
+};
+
+}  // namespace lumbra::sim

@@ -1,0 +1,462 @@
+// Icon and cursor files: every pixel format the decoder takes, the choice of
+// picture, and malformed files that must be refused without harm.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/forms.h"
+#include "platform/core/graphics.h"
+#include "platform/core/icofile.h"
+#include "platform/core/resources.h"
+
+namespace lumbra {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes& b, std::size_t at, std::uint32_t v) {
+  b[at] = v & 0xFF;
+  b[at + 1] = (v >> 8) & 0xFF;
+}
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+}
+
+// A DIB picture as an icon stores it. `value(x, y)` gives a palette index
+// (up to 8 bpp) or 0xAARRGGBB; `masked(x, y)` the AND bit. y counts from the
+// top; the writer stores rows bottom-up.
+struct Dib {
+  int width = 0, height = 0, bpp = 4;
+  std::vector<std::uint32_t> palette;  // 0x00RRGGBB
+  std::function<std::uint32_t(int, int)> value = [](int, int) { return 0u; };
+  std::function<bool(int, int)> masked = [](int, int) { return false; };
+  std::uint32_t clrUsed = 0;
+
+  Bytes bytes() const {
+    const std::size_t xorStride = ((width * bpp + 31) / 32) * 4;
+    const std::size_t andStride = ((width + 31) / 32) * 4;
+    Bytes b(40);
+    put32(b, 0, 40);
+    put32(b, 4, width);
+    put32(b, 8, height * 2);
+    put16(b, 12, 1);
+    put16(b, 14, bpp);
+    put32(b, 32, clrUsed);
+    for (std::uint32_t c : palette) {
+      b.push_back(c & 0xFF);
+      b.push_back((c >> 8) & 0xFF);
+      b.push_back((c >> 16) & 0xFF);
+      b.push_back(0);
+    }
+    Bytes colours(xorStride * height), mask(andStride * height);
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* row = colours.data() + xorStride * (height - 1 - y);
+      std::uint8_t* mrow = mask.data() + andStride * (height - 1 - y);
+      for (int x = 0; x < width; ++x) {
+        std::uint32_t v = value(x, y);
+        switch (bpp) {
+          case 1: row[x / 8] |= (v & 1) << (7 - x % 8); break;
+          case 4: row[x / 2] |= (v & 0xF) << (x % 2 ? 0 : 4); break;
+          case 8: row[x] = v & 0xFF; break;
+          case 24:
+            row[x * 3] = v & 0xFF;
+            row[x * 3 + 1] = (v >> 8) & 0xFF;
+            row[x * 3 + 2] = (v >> 16) & 0xFF;
+            break;
+          default:
+            row[x * 4] = v & 0xFF;
+            row[x * 4 + 1] = (v >> 8) & 0xFF;
+            row[x * 4 + 2] = (v >> 16) & 0xFF;
+            row[x * 4 + 3] = (v >> 24) & 0xFF;
+        }
+        if (masked(x, y)) mrow[x / 8] |= 0x80 >> (x % 8);
+      }
+    }
+    b.insert(b.end(), colours.begin(), colours.end());
+    b.insert(b.end(), mask.begin(), mask.end());
+    return b;
+  }
+};
+
+Bytes Png(const QImage& image) {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return Bytes(data.begin(), data.end());
+}
+
+struct Entry {
+  Bytes image;
+  int dirWidth = 0, dirHeight = 0;  // as stored: 0 means 256
+  std::uint16_t a = 1, b = 0;       // planes and bit count, or the hot spot
+};
+
+// type 1: icon, 2: cursor.
+Bytes File(std::uint16_t type, const std::vector<Entry>& entries) {
+  Bytes out(6 + 16 * entries.size());
+  put16(out, 2, type);
+  put16(out, 4, static_cast<std::uint32_t>(entries.size()));
+  std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    const std::size_t at = 6 + 16 * i;
+    out[at] = static_cast<std::uint8_t>(e.dirWidth);
+    out[at + 1] = static_cast<std::uint8_t>(e.dirHeight);
+    put16(out, at + 4, e.a);
+    put16(out, at + 6, e.b);
+    put32(out, at + 8, static_cast<std::uint32_t>(e.image.size()));
+    put32(out, at + 12, offset);
+    offset += static_cast<std::uint32_t>(e.image.size());
+  }
+  for (const Entry& e : entries) out.insert(out.end(), e.image.begin(), e.image.end());
+  return out;
+}
+
+Bytes Ico(const Dib& d) { return File(1, {Entry{d.bytes(), d.width, d.height}}); }
+
+std::vector<std::uint32_t> Palette(int n) {
+  std::vector<std::uint32_t> p;
+  for (int i = 0; i < n; ++i) p.push_back(0x010203u * static_cast<std::uint32_t>(i * 7 + 1) & 0xFFFFFF);
+  return p;
+}
+
+std::string ReasonOf(const Bytes& file, bool cursor = false) {
+  try {
+    POINT hot;
+    if (cursor)
+      DecodeCursorFile(file, &hot);
+    else
+      DecodeIcoFile(file);
+  } catch (const EInvalidIconData& e) {
+    EXPECT_STREQ(e.what(), "Icon image is not valid");
+    return e.Reason();
+  }
+  return "decoded";
+}
+
+// ------------------------------------------------------------------ formats
+
+struct FormatCase {
+  int bpp;
+  int width, height;
+};
+
+class IcoFormat : public ::testing::TestWithParam<FormatCase> {};
+
+// Odd sizes make every row need padding, and a height unlike the width
+// catches swapped axes; the pattern differs from row to row so a top-down
+// reading shows.
+TEST_P(IcoFormat, EveryPixelAndTheMaskComeOutInPlace) {
+  const FormatCase c = GetParam();
+  Dib d;
+  d.width = c.width;
+  d.height = c.height;
+  d.bpp = c.bpp;
+  if (c.bpp <= 8) d.palette = Palette(1 << c.bpp);
+  const std::uint32_t levels = c.bpp <= 8 ? (1u << c.bpp) : 0x1000000u;
+  d.value = [&](int x, int y) { return static_cast<std::uint32_t>(x * 3 + y * 11 + x * y) % levels; };
+  d.masked = [](int x, int y) { return (x + 2 * y) % 5 == 0; };
+  QImage img = DecodeIcoFile(Ico(d));
+  ASSERT_EQ(img.width(), c.width);
+  ASSERT_EQ(img.height(), c.height);
+  ASSERT_EQ(img.format(), QImage::Format_ARGB32);
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      std::uint32_t v = d.value(x, y);
+      std::uint32_t rgb = c.bpp <= 8 ? d.palette[v] : (v & 0xFFFFFF);
+      QRgb want = d.masked(x, y) ? 0u : (0xFF000000u | rgb);
+      ASSERT_EQ(img.pixel(x, y), want) << "at " << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, IcoFormat,
+                         ::testing::Values(FormatCase{1, 13, 7}, FormatCase{4, 13, 7}, FormatCase{8, 13, 7},
+                                           FormatCase{24, 13, 7}, FormatCase{32, 13, 7}, FormatCase{4, 32, 32},
+                                           FormatCase{1, 33, 2}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.bpp) + "bpp_" + std::to_string(info.param.width) +
+                                  "x" + std::to_string(info.param.height);
+                         });
+
+TEST(IcoFile, ThirtyTwoBitAlphaWinsOverTheMaskWhenAnyAlphaIsSet) {
+  Dib d;
+  d.width = 4;
+  d.height = 3;
+  d.bpp = 32;
+  d.value = [](int x, int y) { return (static_cast<std::uint32_t>(x * 60 + y) << 24) | 0x102030u; };
+  d.masked = [](int, int) { return true; };  // ignored: alpha is present
+  QImage img = DecodeIcoFile(Ico(d));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(img.pixel(x, y), d.value(x, y)) << x << "," << y;
+}
+
+TEST(IcoFile, ShortPaletteIndexesShowBlack) {
+  Dib d;
+  d.width = 2;
+  d.height = 1;
+  d.bpp = 8;
+  d.clrUsed = 2;
+  d.palette = {0x112233, 0x445566};
+  d.value = [](int x, int) { return x == 0 ? 1u : 200u; };
+  QImage img = DecodeIcoFile(Ico(d));
+  EXPECT_EQ(img.pixel(0, 0), 0xFF445566u);
+  EXPECT_EQ(img.pixel(1, 0), 0xFF000000u);
+}
+
+TEST(IcoFile, PngPictureKeepsItsAlpha) {
+  QImage src(5, 4, QImage::Format_ARGB32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) src.setPixel(x, y, qRgba(x * 40, y * 50, 7, x == 2 ? 0 : 255));
+  QImage img = DecodeIcoFile(File(1, {Entry{Png(src), 5, 4}}));
+  ASSERT_EQ(img.size(), src.size());
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x)
+      if (qAlpha(src.pixel(x, y))) EXPECT_EQ(img.pixel(x, y), src.pixel(x, y));
+      else EXPECT_EQ(qAlpha(img.pixel(x, y)), 0);
+}
+
+TEST(IcoFile, PicksTheLargestThenTheDeepestPicture) {
+  auto solid = [](int size, int bpp, std::uint32_t rgb) {
+    Dib d;
+    d.width = d.height = size;
+    d.bpp = bpp;
+    if (bpp <= 8) {
+      d.palette = std::vector<std::uint32_t>(1u << bpp, 0);
+      d.palette[1] = rgb;
+      d.value = [](int, int) { return 1u; };
+    } else {
+      d.value = [rgb](int, int) { return rgb; };
+    }
+    return Entry{d.bytes(), size, size};
+  };
+  // The deep small one, two large ones of different depth, and the large
+  // deep one not in first place.
+  QImage img = DecodeIcoFile(File(1, {solid(16, 32, 0x0000FF), solid(32, 4, 0x00FF00), solid(32, 8, 0xFF0000),
+                                      solid(32, 1, 0x123456)}));
+  EXPECT_EQ(img.width(), 32);
+  EXPECT_EQ(img.pixel(3, 3), 0xFFFF0000u);
+
+  // A 256-pixel PNG (stored with width and height 0 in the directory).
+  QImage big(256, 256, QImage::Format_ARGB32);
+  big.fill(qRgba(9, 8, 7, 255));
+  img = DecodeIcoFile(File(1, {solid(48, 32, 0x0000FF), Entry{Png(big), 0, 0}}));
+  EXPECT_EQ(img.size(), QSize(256, 256));
+  EXPECT_EQ(img.pixel(100, 100), 0xFF090807u);
+}
+
+TEST(IcoFile, CursorGivesItsHotSpotAndRefusesAnIcon) {
+  Dib d;
+  d.width = d.height = 32;
+  d.bpp = 1;
+  d.palette = {0x000000, 0xFFFFFF};
+  Entry e{d.bytes(), 32, 32, 5, 9};
+  POINT hot;
+  QImage img = DecodeCursorFile(File(2, {e}), &hot);
+  EXPECT_EQ(img.size(), QSize(32, 32));
+  EXPECT_EQ(hot, (POINT{5, 9}));
+
+  EXPECT_EQ(ReasonOf(File(1, {e}), /*cursor=*/true), "not a cursor file");
+  EXPECT_EQ(ReasonOf(File(2, {e})), "not an icon file");
+  e.a = 32;  // hot spot x past the picture
+  EXPECT_EQ(ReasonOf(File(2, {e}), true), "hot spot outside the picture");
+}
+
+// ------------------------------------------------------------------ malformed
+
+Dib SmallDib() {
+  Dib d;
+  d.width = 3;
+  d.height = 2;
+  d.bpp = 4;
+  d.palette = Palette(16);
+  d.value = [](int x, int y) { return static_cast<std::uint32_t>(x + y); };
+  return d;
+}
+
+TEST(IcoFile, MalformedFilesAreRefusedWithTheirReason) {
+  const Bytes good = Ico(SmallDib());
+  ASSERT_EQ(ReasonOf(good), "decoded");
+  const std::size_t img = 6 + 16;  // where the one picture starts
+
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"empty", [](Bytes& b) { b.clear(); }, "file too short"},
+      {"reserved", [](Bytes& b) { b[0] = 1; }, "reserved field not zero"},
+      {"unknown type", [](Bytes& b) { put16(b, 2, 3); }, "not an icon file"},
+      {"no pictures", [](Bytes& b) { put16(b, 4, 0); }, "no pictures"},
+      {"count past the end", [](Bytes& b) { put16(b, 4, 500); }, "directory truncated"},
+      {"zero length", [](Bytes& b) { put32(b, 6 + 8, 0); }, "empty picture"},
+      {"offset into the directory", [](Bytes& b) { put32(b, 6 + 12, 10); }, "picture overlaps the directory"},
+      {"length past the end", [](Bytes& b) { put32(b, 6 + 8, static_cast<std::uint32_t>(b.size())); },
+       "image beyond the end of the file"},
+      {"offset and length overflow",
+       [](Bytes& b) {
+         put32(b, 6 + 12, 0xFFFFFFF0u);
+         put32(b, 6 + 8, 0x20);
+       },
+       "image beyond the end of the file"},
+      {"core header", [img](Bytes& b) { put32(b, img, 12); }, "bitmap header unsupported"},
+      {"header larger than the picture", [img](Bytes& b) { put32(b, img, 100000); }, "bitmap header truncated"},
+      {"zero width", [img](Bytes& b) { put32(b, img + 4, 0); }, "bitmap width out of range"},
+      {"negative width", [img](Bytes& b) { put32(b, img + 4, 0xFFFFFFFDu); }, "bitmap width out of range"},
+      {"huge width", [img](Bytes& b) { put32(b, img + 4, 0x7FFFFFFF); }, "bitmap width out of range"},
+      {"odd height", [img](Bytes& b) { put32(b, img + 8, 3); }, "bitmap height out of range"},
+      {"top-down height", [img](Bytes& b) { put32(b, img + 8, 0xFFFFFFFCu); }, "bitmap height out of range"},
+      {"16 bpp", [img](Bytes& b) { put16(b, img + 14, 16); }, "bitmap colour depth unsupported"},
+      {"run-length coded", [img](Bytes& b) { put32(b, img + 16, 2); }, "bitmap compression unsupported"},
+      {"palette too large", [img](Bytes& b) { put32(b, img + 32, 17); }, "palette larger than the colour depth allows"},
+      {"taller than its data", [img](Bytes& b) { put32(b, img + 8, 40); }, "bitmap data truncated"},
+      {"mask cut short",
+       [](Bytes& b) {
+         b.pop_back();
+         put32(b, 6 + 8, static_cast<std::uint32_t>(b.size() - 22));
+       },
+       "bitmap data truncated"},
+  };
+  for (const Case& c : cases) {
+    Bytes b = good;
+    c.damage(b);
+    EXPECT_EQ(ReasonOf(b), c.reason) << c.name;
+  }
+}
+
+TEST(IcoFile, MalformedPngIsRefused) {
+  QImage src(4, 4, QImage::Format_ARGB32);
+  src.fill(qRgba(1, 2, 3, 255));
+  const Bytes png = Png(src);
+  EXPECT_EQ(ReasonOf(File(1, {Entry{Bytes(png.begin(), png.begin() + 20), 4, 4}})), "PNG header truncated");
+  Bytes garbled = png;
+  for (std::size_t i = 33; i < garbled.size(); ++i) garbled[i] = static_cast<std::uint8_t>(i * 37);
+  EXPECT_EQ(ReasonOf(File(1, {Entry{garbled, 4, 4}})), "PNG image could not be decoded");
+  Bytes wide = png;
+  wide[16] = 0x7F;  // width far past any icon
+  EXPECT_EQ(ReasonOf(File(1, {Entry{wide, 4, 4}})), "PNG size out of range");
+}
+
+// Whatever the damage, the decoder either gives a picture or refuses with
+// EInvalidGraphic: no other failure, no read outside the data (the
+// sanitizer builds check that part).
+TEST(IcoFile, EveryTruncationAndRandomDamageIsRefusedCleanly) {
+  Dib d = SmallDib();
+  d.bpp = 8;
+  d.palette = Palette(256);
+  QImage png(6, 6, QImage::Format_ARGB32);
+  png.fill(qRgba(200, 100, 50, 128));
+  const Bytes file = File(1, {Entry{d.bytes(), 3, 2}, Entry{Png(png), 6, 6}});
+  for (std::size_t n = 0; n < file.size(); ++n) {
+    Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_THROW(DecodeIcoFile(cut), EInvalidGraphic) << "cut at " << n;
+  }
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 2000; ++round) {
+    Bytes b = file;
+    int flips = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < flips; ++i) b[rng() % std::min<std::size_t>(b.size(), 120)] = static_cast<std::uint8_t>(rng());
+    try {
+      DecodeIcoFile(b);
+    } catch (const EInvalidGraphic&) {
+    }
+  }
+}
+
+// ------------------------------------------------------------------ files
+
+class IconFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("lumbra-ico-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(IconFiles, LoadsAFileAndKeepsThePictureOnEveryError) {
+  TIcon icon;
+  icon.LoadFromFile(Write("good.ico", Ico(SmallDib())));
+  ASSERT_EQ(icon.Width(), 3);
+  const QImage before = icon.Image();
+
+  const std::string missing = (dir_ / "missing.ico").string();
+  try {
+    icon.LoadFromFile(missing);
+    ADD_FAILURE() << "no error";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
+  }
+  EXPECT_THROW(icon.LoadFromFile(dir_.string()), EFOpenError);  // a directory is no file
+  Bytes bad = Ico(SmallDib());
+  bad[2] = 7;
+  try {
+    icon.LoadFromFile(Write("bad.ico", bad));
+    ADD_FAILURE() << "no error";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "Icon image is not valid");
+  }
+  EXPECT_EQ(icon.Image(), before);
+}
+
+TEST_F(IconFiles, BareNameIsLookedForInTheCurrentDirectory) {
+  Write("2.ico", Ico(SmallDib()));
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  TIcon icon;
+  EXPECT_NO_THROW(icon.LoadFromFile("2.ico"));
+  try {
+    icon.LoadFromFile("1.ico");
+    ADD_FAILURE() << "no error";
+  } catch (const EFOpenError& e) {
+    EXPECT_STREQ(e.what(), "Cannot open file 1.ico");
+  }
+  std::filesystem::current_path(old);
+  EXPECT_EQ(icon.Width(), 3);
+}
+
+// The pictures shipped with the program decode, and the compiled-in ones
+// are reachable without any setup by the caller.
+TEST(ProgramResources, ShippedIconsAndTheSizerCursorDecode) {
+  const std::filesystem::path res = std::filesystem::path(LUMBRA_FIXTURES).parent_path().parent_path() / "resources";
+  for (const char* name : {"1.ico", "2.ico", "3.ico", "lumbra.ico", "tray.ico"}) {
+    TIcon icon;
+    ASSERT_NO_THROW(icon.LoadFromFile((res / name).string())) << name;
+    EXPECT_EQ(icon.Width(), 32) << name;
+    EXPECT_EQ(qAlpha(icon.Image().pixel(16, 16)), 255) << name;
+  }
+
+  HCURSOR sizer = LoadCursorA(HInstance(), "SIZER");
+  ASSERT_NE(sizer, 0u);
+  EXPECT_EQ(IconHotSpot(sizer), (POINT{0, 0}));
+  QImage cursor = IconImage(sizer);
+  EXPECT_EQ(cursor.size(), QSize(32, 32));
+  EXPECT_EQ(qAlpha(cursor.pixel(31, 31)), 0);  // transparent beyond the arrow
+
+  TIcon window;
+  LoadIconResource(window, "lumbra");
+  EXPECT_EQ(window.Width(), 32);
+  EXPECT_EQ(LoadResourceIcon("tray").width(), 32);
+  EXPECT_TRUE(LoadResourceIcon("no-such-icon").isNull());
+  EXPECT_THROW(LoadIconResource(window, "no-such-icon"), EFOpenError);
+  EXPECT_EQ(window.Width(), 32);
+}
+
+}  // namespace
+}  // namespace lumbra
