@@ -3,6 +3,8 @@
 #include <string>
 
 #include "platform/core/resources.h"
+#include "platform/core/sysutils.h"
+#include "probes/resources.h"
 
 namespace lumbra {
 
@@ -89,7 +91,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
   Timer1 = new TTimer(this);
   Timer1->SetName("Timer1");
   Timer1->SetInterval(100);
-  // Its OnTimer is the sampling cycle.
+  Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
 
   info = new TSysInfo32(this);
   info->SetName("info");
@@ -350,6 +352,7 @@ void TForm1::createControls() {
   Button1->SetBounds(117, 94, 46, 23);
   Button1->SetCaption("&Set");
   Button1->SetHint(intervalHint);
+  Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
 }
 
 void TForm1::FormCreate(TObject* /*Sender*/) {
@@ -370,6 +373,65 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
   Label12->SetCaption(" " + std::to_string(info->MemoryTotalPhys() / 1024000u) + " Megabytes");
   Label13->SetCaption(" " + info->OSPlatform() + " v" + info->OSVersion() + " build-" + info->OSBuild());
   Label14->SetCaption(" " + info->ProductID());
+}
+
+}  // namespace lumbra
+
+namespace lumbra {
+
+bool TForm1::ApplyBand(TGauge* gauge, const char*& iconFile) {
+  std::int64_t used = gauge->Progress();
+  if (used < 33) {
+    gauge->SetForeColor(clLime);
+    iconFile = "3.ico";
+  } else if (used < 66) {
+    gauge->SetForeColor(clYellow);
+    iconFile = "2.ico";
+  } else if (used < 100) {
+    gauge->SetForeColor(clRed);
+    iconFile = "1.ico";
+  } else {
+    return false;  // nothing free: the colour stays, no picture is loaded
+  }
+  return true;
+}
+
+void TForm1::Timer1Timer(TObject* /*Sender*/) {
+  // 2. (the meter is started first once it is on the form)
+  info->Refresh();
+  // 3 to 5: the probe is asked again for the hint, so bar and hint may come
+  // from two readings.
+  struct Resource {
+    TGauge* gauge;
+    WORD kind;
+    const char* hint;
+  };
+  const Resource resources[] = {{Gauge1, GFSR_GDIRESOURCES, "GDI Resources Free "},
+                                {Gauge2, GFSR_USERRESOURCES, "User Resources Free "},
+                                {Gauge3, GFSR_SYSTEMRESOURCES, "System Resources Free "}};
+  for (const Resource& r : resources) {
+    r.gauge->SetProgress(100 - static_cast<int>(GetFreeResources(r.kind)));
+    r.gauge->SetHint(r.hint + std::to_string(GetFreeResources(r.kind)) + " %");
+  }
+  // 6.
+  Gauge4->SetMaxValue(static_cast<std::int64_t>(info->MemoryTotalPhys()));
+  Gauge4->SetProgress(Gauge4->MaxValue() - static_cast<std::int64_t>(info->MemoryAvailPhys()));
+  Gauge4->SetHint("Physical Memory Free " + std::to_string(info->MemoryAvailPhys()) + " bytes");
+  // 7.
+  const char* unused = nullptr;
+  ApplyBand(Gauge1, unused);
+  ApplyBand(Gauge2, unused);
+  // 8. The picture reaches the tray with the tooltip write below.
+  const char* iconFile = nullptr;
+  if (ApplyBand(Gauge3, iconFile)) tic->Icon()->LoadFromFile(iconFile);
+  // 9.
+  tic->SetToolTip("User: " + std::to_string(Gauge2->Progress()) + "%" + " GDI: " + std::to_string(Gauge1->Progress()) +
+                  "%" + " Bytes Sent: " + Edit1->Text() + " Bytes Received: " + Edit2->Text());
+}
+
+void TForm1::Button1Click(TObject* /*Sender*/) {
+  // Negative numbers are the unsigned interval with the same bits; 0 stops.
+  Timer1->SetInterval(static_cast<UINT>(StrToInt(Edit3->Text())));
 }
 
 }  // namespace lumbra

@@ -56,10 +56,14 @@ class TForm1 : public TForm {
   THint95* Hint951;
 
   void FormCreate(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+  void Button1Click(TObject* Sender);
 
  private:
   void createControls();
   void createMenu();
+  // The bar colour of a resource gauge's band; true when a band applied.
+  static bool ApplyBand(TGauge* gauge, const char*& iconFile);
 };
 
 extern TForm1* Form1;

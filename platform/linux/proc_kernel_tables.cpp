@@ -1,0 +1,97 @@
+#include "platform/linux/proc_kernel_tables.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace lumbra::linuxp {
+
+namespace {
+
+std::optional<std::string> slurp(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return s.str();
+}
+
+// Reads an unsigned decimal at `pos`, skipping blanks first; advances pos.
+std::optional<unsigned long long> number(const std::string& text, std::size_t& pos) {
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  unsigned long long v = 0;
+  auto [end, ec] = std::from_chars(text.data() + pos, text.data() + text.size(), v);
+  if (ec != std::errc()) return std::nullopt;
+  pos = static_cast<std::size_t>(end - text.data());
+  return v;
+}
+
+std::optional<unsigned long long> single(const std::string& path) {
+  auto text = slurp(path);
+  if (!text) return std::nullopt;
+  std::size_t pos = 0;
+  auto v = number(*text, pos);
+  if (!v) return std::nullopt;
+  while (pos < text->size() && std::isspace(static_cast<unsigned char>((*text)[pos]))) ++pos;
+  if (pos != text->size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+ProcKernelTables::ProcKernelTables(std::string procRoot) : root_(std::move(procRoot)) {}
+
+WORD ProcKernelTables::FreePercent(unsigned long long used, unsigned long long limit) {
+  if (limit == 0) return 0;
+  if (used >= limit) return 0;
+  // Rounded down, as the heaps' own figures were.
+  unsigned long long free = limit - used;
+  return static_cast<WORD>((free / limit) * 100 + (free % limit) * 100 / limit);
+}
+
+LONG ProcKernelTables::LoadModule(const std::string& /*name*/) {
+  struct stat st {};
+  if (::stat((root_ + "/sys/kernel").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 2;  // file not found
+  return 0x1000;
+}
+
+void ProcKernelTables::FreeModule(LONG /*instance*/) {}
+
+DWORD ProcKernelTables::GetProcAddress(LONG /*instance*/, const std::string& name) {
+  if (name != "GetFreeSystemResources") return 0;
+  // The task table: "running/total" is the fourth field of loadavg.
+  auto loadavg = slurp(root_ + "/loadavg");
+  auto threadsMax = single(root_ + "/sys/kernel/threads-max");
+  auto pidMax = single(root_ + "/sys/kernel/pid_max");
+  auto fileNr = slurp(root_ + "/sys/fs/file-nr");
+  if (!loadavg || !threadsMax || !pidMax || !fileNr) return 0;
+  std::size_t slash = loadavg->find('/');
+  if (slash == std::string::npos) return 0;
+  std::size_t pos = slash + 1;
+  auto threads = number(*loadavg, pos);
+  pos = 0;
+  auto allocated = number(*fileNr, pos);
+  auto unused = number(*fileNr, pos);
+  auto fileMax = number(*fileNr, pos);
+  if (!threads || !allocated || !unused || !fileMax || *unused > *allocated) return 0;
+  userFree_ = FreePercent(*threads, std::min(*threadsMax, *pidMax));
+  gdiFree_ = FreePercent(*allocated - *unused, *fileMax);
+  return 0x00170000u | 0x1A2;  // a 16:16-looking address; only nonzero matters
+}
+
+WORD ProcKernelTables::Call(DWORD /*proc*/, WORD kind) {
+  switch (kind) {
+    case 1: return gdiFree_;
+    case 2: return userFree_;
+    case 0: return std::min(userFree_, gdiFree_);
+    default: return 0;
+  }
+}
+
+}  // namespace lumbra::linuxp

@@ -1,0 +1,32 @@
+// Simulated free-resources figures: each settable, the source can be made
+// unreachable or the function missing.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/kernel_tables.h"
+
+namespace lumbra::sim {
+
+class SimKernelTables : public KernelTables {
+ public:
+  LONG LoadModule(const std::string& name) override;
+  void FreeModule(LONG instance) override;
+  DWORD GetProcAddress(LONG instance, const std::string& name) override;
+  WORD Call(DWORD proc, WORD kind) override;
+
+  WORD systemFree = 100;
+  WORD gdiFree = 100;
+  WORD userFree = 100;
+  // What the loader answers (below 32: failure) and whether the function exists.
+  LONG loaderResult = 0x1000;
+  bool procMissing = false;
+  // Per call, when not empty: the next free figure returned (front first),
+  // whatever the kind; lets a test give bar and hint different readings.
+  std::vector<WORD> script;
+  int loads = 0;
+  int releases = 0;
+  int calls = 0;
+};
+
+}  // namespace lumbra::sim

@@ -1,0 +1,306 @@
+// The sampling cycle of the main window, the free-resources probe and the
+// interval box, on the simulated machine.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/Unit1.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/sysutils.h"
+#include "platform/core/windows.h"
+#include "platform/linux/proc_kernel_tables.h"
+#include "platform/sim/sim_machine.h"
+#include "probes/resources.h"
+
+namespace fs = std::filesystem;
+
+namespace lumbra {
+namespace {
+
+const fs::path kResources = fs::path(LUMBRA_FIXTURES) / ".." / ".." / "resources";
+
+// Runs a test inside a scratch directory (the icon files are looked for in
+// the current directory).
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char tmpl[] = "/tmp/lumbra-sampling-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  ~ScratchDir() {
+    fs::current_path(old_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void CopyIcons() {
+    for (const char* name : {"1.ico", "2.ico", "3.ico"}) fs::copy_file(kResources / name, dir_ / name);
+  }
+  const fs::path& path() const { return dir_; }
+
+ private:
+  fs::path dir_, old_;
+};
+
+class Sampling : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch.CopyIcons();
+    m.facts.memory.totalPhys = 66'596'864;
+    m.facts.memory.availPhys = 229'376;
+    Application()->Initialize();
+    Application()->SetTitle("Lumbra");
+    Application()->CreateForm(Form1);
+  }
+  void TearDown() override { Form1 = nullptr; }
+
+  void Tick() { m.Advance(Form1->Timer1->Interval()); }
+  void SetFree(WORD gdi, WORD user, WORD system) {
+    m.kernel.gdiFree = gdi;
+    m.kernel.userFree = user;
+    m.kernel.systemFree = system;
+  }
+
+  ScratchDir scratch;
+  sim::SimMachine m;
+};
+
+TEST_F(Sampling, OneTickFillsGaugesHintsAndTooltip) {
+  SetFree(80, 45, 10);
+  Tick();
+  EXPECT_EQ(Form1->Gauge1->Progress(), 20);
+  EXPECT_EQ(Form1->Gauge2->Progress(), 55);
+  EXPECT_EQ(Form1->Gauge3->Progress(), 90);
+  EXPECT_EQ(Form1->Gauge1->Hint(), "GDI Resources Free 80 %");
+  EXPECT_EQ(Form1->Gauge2->Hint(), "User Resources Free 45 %");
+  EXPECT_EQ(Form1->Gauge3->Hint(), "System Resources Free 10 %");
+  EXPECT_EQ(Form1->Gauge4->MaxValue(), 66'596'864);
+  EXPECT_EQ(Form1->Gauge4->PercentDone(), 99);
+  EXPECT_EQ(Form1->Gauge4->Hint(), "Physical Memory Free 229376 bytes");
+  EXPECT_EQ(Form1->Gauge1->ForeColor(), clLime);
+  EXPECT_EQ(Form1->Gauge2->ForeColor(), clYellow);
+  EXPECT_EQ(Form1->Gauge3->ForeColor(), clRed);
+  EXPECT_EQ(Form1->Gauge4->ForeColor(), clBlue);
+  EXPECT_EQ(Form1->tic->ToolTip(), "User: 55% GDI: 20% Bytes Sent: 0 Bytes Received: 0");
+  // The tooltip write carried the "1.ico" picture to the tray.
+  const auto& sent = m.tray.icons.begin()->second;
+  EXPECT_EQ(sent.tip, "User: 55% GDI: 20% Bytes Sent: 0 Bytes Received: 0");
+  EXPECT_EQ(IconImage(sent.icon), Form1->tic->Icon()->Image());
+  // The probe is asked twice per gauge.
+  EXPECT_EQ(m.kernel.calls, 6);
+}
+
+TEST_F(Sampling, BandsAndTheirBoundaries) {
+  struct Case {
+    WORD used;
+    TColor color;  // clNone: unchanged
+  };
+  const Case cases[] = {{0, clLime},   {32, clLime}, {33, clYellow}, {65, clYellow},
+                        {66, clRed},   {99, clRed},  {100, clNone}};
+  TColor before = clBlack;  // nothing set yet
+  for (const Case& c : cases) {
+    SetFree(static_cast<WORD>(100 - c.used), static_cast<WORD>(100 - c.used), static_cast<WORD>(100 - c.used));
+    Tick();
+    TColor expected = c.color == clNone ? before : c.color;
+    EXPECT_EQ(Form1->Gauge1->ForeColor(), expected) << c.used;
+    EXPECT_EQ(Form1->Gauge3->ForeColor(), expected) << c.used;
+    before = expected;
+  }
+}
+
+TEST_F(Sampling, FullHeapOnTheFirstTickKeepsBlackAndLoadsNoPicture) {
+  QImage stored = Form1->tic->Icon()->Image();
+  fs::remove(scratch.path() / "1.ico");  // would fail if it were read
+  SetFree(0, 0, 0);
+  Tick();
+  EXPECT_EQ(Form1->Gauge1->ForeColor(), clBlack);
+  EXPECT_EQ(Form1->Gauge3->ForeColor(), clBlack);
+  EXPECT_EQ(Form1->tic->Icon()->Image(), stored);
+  EXPECT_TRUE(m.display.messageBoxes.empty());
+}
+
+TEST_F(Sampling, MissingIconFileFailsOnlyInItsBandAndTheTipStops) {
+  fs::remove(scratch.path() / "2.ico");
+  SetFree(90, 90, 50);  // system in the yellow band
+  Tick();
+  ASSERT_EQ(m.display.messageBoxes.size(), 1u);
+  EXPECT_EQ(m.display.messageBoxes[0].text, "Cannot open file 2.ico.");
+  EXPECT_EQ(m.display.messageBoxes[0].caption, "Lumbra");
+  EXPECT_EQ(Form1->Gauge3->ForeColor(), clYellow);  // set before the load failed
+  EXPECT_EQ(Form1->Gauge1->Hint(), "GDI Resources Free 90 %");
+  EXPECT_EQ(Form1->tic->ToolTip(), "");  // step 9 never ran
+  SetFree(90, 90, 90);  // lime band: everything works
+  Tick();
+  EXPECT_EQ(m.display.messageBoxes.size(), 1u);
+  EXPECT_EQ(Form1->tic->ToolTip(), "User: 10% GDI: 10% Bytes Sent: 0 Bytes Received: 0");
+}
+
+TEST_F(Sampling, InvalidIconFileIsReported) {
+  std::ofstream(scratch.path() / "3.ico", std::ios::trunc) << "not an icon";
+  SetFree(90, 90, 90);
+  Tick();
+  ASSERT_EQ(m.display.messageBoxes.size(), 1u);
+  EXPECT_EQ(m.display.messageBoxes[0].text, "Icon image is not valid.");
+}
+
+TEST_F(Sampling, ALastingFaultShowsOneReportAtATime) {
+  fs::remove(scratch.path() / "3.ico");
+  SetFree(90, 90, 90);
+  int seen = 0;
+  m.display.onMessageBox = [&](const sim::SimMessageBox&) {
+    ++seen;
+    m.Advance(1000);  // ten more failing ticks while the user reads it
+    return IDOK;
+  };
+  Tick();
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(Application()->ReportsDropped(), 10);
+  // Once it is closed, the fault reports again on the next tick.
+  Tick();
+  EXPECT_EQ(seen, 2);
+}
+
+TEST_F(Sampling, ProbeFailuresEndTheTickWithTheirMessages) {
+  m.kernel.loaderResult = 31;
+  Tick();
+  ASSERT_EQ(m.display.messageBoxes.size(), 1u);
+  EXPECT_EQ(m.display.messageBoxes[0].text, "Cannot load USER.EXE.");
+  EXPECT_EQ(Form1->tic->ToolTip(), "");
+  m.kernel.loaderResult = 32;
+  m.kernel.procMissing = true;
+  Tick();
+  ASSERT_EQ(m.display.messageBoxes.size(), 2u);
+  EXPECT_EQ(m.display.messageBoxes[1].text, "Cannot get address of GetFreeSystemResources.");
+  // The failed load took no reference; the good one was given back before
+  // the lookup failed.
+  EXPECT_EQ(m.kernel.loads, 2);
+  EXPECT_EQ(m.kernel.releases, 1);
+}
+
+TEST_F(Sampling, BarAndHintMayComeFromTwoReadings) {
+  m.kernel.script = {70, 65};  // GDI bar, then GDI hint
+  Tick();
+  EXPECT_EQ(Form1->Gauge1->Progress(), 30);
+  EXPECT_EQ(Form1->Gauge1->Hint(), "GDI Resources Free 65 %");
+}
+
+TEST_F(Sampling, LongTooltipIsCutTo62Characters) {
+  Form1->Edit1->SetText("1234567890");
+  Form1->Edit2->SetText("9876543210");
+  SetFree(45, 45, 90);
+  Tick();
+  std::string full = "User: 55% GDI: 55% Bytes Sent: 1234567890 Bytes Received: 9876543210";
+  EXPECT_EQ(Form1->tic->ToolTip(), full.substr(0, 62));
+}
+
+TEST_F(Sampling, SetButtonChangesTheInterval) {
+  struct Case {
+    const char* text;
+    UINT interval;  // 0 with error: unchanged
+    bool error;
+  };
+  const Case cases[] = {{"250", 250, false},      {"  $1F4", 500, false},  {"+40", 40, false},
+                        {"-1", 4294967295u, false}, {"0", 0, false},       {"12a", 0, true},
+                        {"", 0, true},            {"2147483648", 0, true}, {"100 ", 0, true}};
+  Form1->SetClientWidth(389);
+  POINT at = Form1->Button1->OriginInForm();
+  HWND h = Form1->Handle();
+  for (const Case& c : cases) {
+    Form1->Timer1->SetInterval(100);
+    m.display.messageBoxes.clear();
+    Form1->Edit3->SetText(c.text);
+    // A real click: errors reach the standard error report.
+    HostSendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x + 5, at.y + 5));
+    HostSendMessage(h, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 5, at.y + 5));
+    if (c.error) {
+      ASSERT_EQ(m.display.messageBoxes.size(), 1u) << c.text;
+      EXPECT_EQ(m.display.messageBoxes[0].text, std::string("'") + c.text + "' is not a valid integer value.");
+      EXPECT_EQ(Form1->Timer1->Interval(), 100u);
+    } else {
+      EXPECT_TRUE(m.display.messageBoxes.empty()) << c.text;
+      EXPECT_EQ(Form1->Timer1->Interval(), c.interval) << c.text;
+    }
+  }
+}
+
+TEST_F(Sampling, SetZeroStopsTheGaugesAndANewValueRestartsThem) {
+  Form1->Edit3->SetText("0");
+  Form1->Button1Click(nullptr);
+  int before = m.kernel.calls;
+  m.Advance(5000);
+  EXPECT_EQ(m.kernel.calls, before);
+  Form1->Edit3->SetText("250");
+  Form1->Button1Click(nullptr);
+  m.Advance(249);
+  EXPECT_EQ(m.kernel.calls, before);
+  m.Advance(1);
+  EXPECT_EQ(m.kernel.calls, before + 6);
+}
+
+TEST(StrToInt, AcceptsWhatTheRunTimeLibraryAccepts) {
+  EXPECT_EQ(StrToInt("  -2147483648"), INT32_MIN);
+  EXPECT_EQ(StrToInt("2147483647"), INT32_MAX);
+  EXPECT_EQ(StrToInt("$7fffffff"), INT32_MAX);
+  EXPECT_EQ(StrToInt("007"), 7);
+  for (const char* bad : {"-2147483649", "$80000000", "$", "-", " ", "1 2", "\t5", "+$5", "0x10", "1.0"}) {
+    try {
+      StrToInt(bad);
+      ADD_FAILURE() << bad;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), std::string("'") + bad + "' is not a valid integer value");
+    }
+  }
+}
+
+// The kernel tables on fixture /proc trees.
+class KernelTablesFixture : public ::testing::Test {
+ protected:
+  void Write(const std::string& rel, const std::string& text) {
+    fs::path p = dir.path() / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+  ScratchDir dir;
+};
+
+TEST_F(KernelTablesFixture, FiguresFromTheTaskAndFileTables) {
+  Write("sys/kernel/threads-max", "1000\n");
+  Write("sys/kernel/pid_max", "4000\n");
+  Write("loadavg", "0.10 0.20 0.30 2/250 12345\n");
+  Write("sys/fs/file-nr", "3000\t0\t10000\n");
+  linuxp::ProcKernelTables t(dir.path().string());
+  LONG inst = t.LoadModule("user.exe");
+  ASSERT_GE(inst, 32);
+  DWORD proc = t.GetProcAddress(inst, "GetFreeSystemResources");
+  ASSERT_NE(proc, 0u);
+  EXPECT_EQ(t.Call(proc, 2), 75);  // 250 of 1000 threads
+  EXPECT_EQ(t.Call(proc, 1), 70);  // 3000 of 10000 handles
+  EXPECT_EQ(t.Call(proc, 0), 70);  // the lower
+}
+
+TEST_F(KernelTablesFixture, UnreachableOrGarbledTablesFailAsTheProbeExpects) {
+  linuxp::ProcKernelTables missing((dir.path() / "nowhere").string());
+  EXPECT_LT(missing.LoadModule("user.exe"), 32);
+  Write("sys/kernel/threads-max", "many\n");
+  Write("sys/kernel/pid_max", "4000\n");
+  Write("loadavg", "0.10 0.20 0.30 2/250 12345\n");
+  Write("sys/fs/file-nr", "3000\t0\t10000\n");
+  linuxp::ProcKernelTables garbled(dir.path().string());
+  LONG inst = garbled.LoadModule("user.exe");
+  ASSERT_GE(inst, 32);
+  EXPECT_EQ(garbled.GetProcAddress(inst, "GetFreeSystemResources"), 0u);
+  Write("sys/kernel/threads-max", "1000\n");
+  Write("loadavg", "0.10 0.20 0.30\n");  // no task counts
+  EXPECT_EQ(garbled.GetProcAddress(inst, "GetFreeSystemResources"), 0u);
+  EXPECT_EQ(linuxp::ProcKernelTables::FreePercent(5, 0), 0);
+  EXPECT_EQ(linuxp::ProcKernelTables::FreePercent(0, 9223372036854775807ull), 100);
+  EXPECT_EQ(linuxp::ProcKernelTables::FreePercent(9223372036854775807ull, 9223372036854775807ull), 0);
+}
+
+}  // namespace
+}  // namespace lumbra
