@@ -322,11 +322,11 @@ void QtDisplay::setCaption(HWND h, const std::string& text) {
 void QtDisplay::setGeometry(HWND h, int left, int top, int clientWidth, int clientHeight) {
   auto* w = widget(h);
   if (!w) return;
+  w->wantedPos = QPoint(left, top);
   if (w->kind() == HostWindowKind::Popup) {
     w->setGeometry(left, top, clientWidth, clientHeight);
     return;
   }
-  w->wantedPos = QPoint(left, top);
   // Top-level move() places the frame; resize() sizes the client area.
   if (w->frameGeometry().topLeft() != QPoint(left, top)) w->move(left, top);
   if (w->size() != QSize(clientWidth, clientHeight)) w->resize(clientWidth, clientHeight);
