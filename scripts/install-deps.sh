@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs what Lumbra needs to build, run and test on Debian 12.
+# Quick when everything is present: apt-get runs only for missing packages.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libasound2-dev
+  # run: fonts the program's faces resolve to, sound, session bus
+  fonts-liberation fonts-dejavu-core alsa-utils dbus dbus-x11
+  # virtual desktop and end-to-end tools
+  xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
+  python3
+)
+
+# One dpkg-query for all; packages it doesn't know are simply not listed.
+declare -A installed=()
+while read -r name state; do
+  [[ "$state" == "install ok installed" ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  [[ -n "${installed[$pkg]:-}" ]] || missing+=("$pkg")
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "install-deps: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+  SUDO=()
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO=(sudo)
+else
+  echo "install-deps: missing packages and not root (no sudo): ${missing[*]}" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y --no-install-recommends "${missing[@]}"

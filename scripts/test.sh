@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Builds and tests everything: unit tests in a normal build (build/) and in
+# an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/), then
+# the end-to-end checks on a virtual desktop. Ends with "N passed, N failed"
+# and a non-zero status when anything failed.
+set -uo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo" || exit 1
+jobs=${LUMBRA_JOBS:-2}
+
+passed=0
+failed=0
+summary=()
+
+note() { echo; echo "=== $*"; }
+
+# count STAGE PASSED FAILED
+count() {
+  passed=$((passed + $2))
+  failed=$((failed + $3))
+  summary+=("$1: $2 passed, $3 failed")
+}
+
+if ! "$repo/scripts/install-deps.sh"; then
+  echo "test: installing dependencies failed"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+# Tests never see the developer's own configuration or session.
+scratch=$(mktemp -d /tmp/lumbra-test.XXXXXX)
+chmod 0700 "$scratch"
+# shellcheck source=desktop-lib.sh
+source "$repo/scripts/desktop-lib.sh"
+cleanup() {
+  desktop_stop
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# build DIR CMAKE-ARGS...: configure and build; false on failure.
+build() {
+  local dir=$1; shift
+  cmake -S "$repo" -B "$dir" -G Ninja "$@" && ninja -C "$dir" -j"$jobs"
+}
+
+# unit_tests STAGE DIR: runs ctest in DIR and counts its results.
+unit_tests() {
+  local stage=$1 dir=$2 log="$2/ctest.log" total nfail
+  local area
+  area="$scratch/$(basename "$dir")"
+  (
+    export QT_QPA_PLATFORM=offscreen
+    export HOME="$area/home"
+    export XDG_CONFIG_HOME="$HOME/.config"
+    export XDG_RUNTIME_DIR="$area/runtime"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    chmod 0700 "$XDG_RUNTIME_DIR"
+    unset DISPLAY DBUS_SESSION_BUS_ADDRESS
+    ctest --test-dir "$dir" --output-on-failure --timeout 600 -j"$jobs"
+  ) 2>&1 | tee "$log"
+  # "97% tests passed, 3 tests failed out of 100"
+  if read -r total nfail < <(sed -n -E \
+      's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\2 \1/p' "$log" | tail -n 1); then
+    count "$stage" $((total - nfail)) "$nfail"
+  elif grep -q 'No tests were found' "$log"; then
+    count "$stage" 0 0
+  else
+    count "$stage" 0 1
+  fi
+}
+
+note "normal build (build/)"
+if build "$repo/build" -DCMAKE_BUILD_TYPE=Release; then
+  note "unit tests (build/)"
+  unit_tests "unit tests" "$repo/build"
+else
+  count "build" 0 1
+fi
+
+note "sanitizer build (build-asan/)"
+if build "$repo/build-asan" -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_SANITIZE=ON -DLUMBRA_BENCH=OFF; then
+  note "unit tests (build-asan/)"
+  export ASAN_OPTIONS=detect_leaks=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  if [[ -f "$repo/scripts/lsan.supp" ]]; then
+    export LSAN_OPTIONS=suppressions=$repo/scripts/lsan.supp:print_suppressions=0
+  fi
+  unit_tests "sanitizer unit tests" "$repo/build-asan"
+  unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+else
+  count "sanitizer build" 0 1
+fi
+
+note "end-to-end tests (virtual desktop)"
+e2e=$repo/build/e2e
+rm -rf "$e2e"
+mkdir -p "$e2e"
+# Always a desktop of our own: the checks need openbox and tint2's tray.
+unset DISPLAY
+if desktop_start "$e2e/desktop"; then
+  python3 "$repo/tests/e2e/lumbra_e2e.py" --binary "$repo/build/lumbra" --out "$e2e" \
+    | tee "$e2e/results.log"
+  e2e_status=${PIPESTATUS[0]}
+  desktop_stop
+  e2e_pass=$(grep -c '^PASS ' "$e2e/results.log")
+  e2e_fail=$(grep -c '^FAIL ' "$e2e/results.log")
+  # A driver that died without reporting a failure still failed.
+  if ((e2e_status != 0 && e2e_fail == 0)); then e2e_fail=1; fi
+  count "end-to-end" "$e2e_pass" "$e2e_fail"
+else
+  count "end-to-end" 0 1
+fi
+
+note "summary"
+for line in "${summary[@]}"; do echo "  $line"; done
+echo "logs: build/ctest.log, build-asan/ctest.log, build/e2e/"
+echo "$passed passed, $failed failed"
+((failed == 0))
