@@ -104,6 +104,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
   Timer3->SetName("Timer3");
   Timer3->SetEnabled(false);
   Timer3->SetInterval(100);
+  Timer2->OnTimer = [this](TObject* sender) { Timer2Timer(sender); };
+  Timer3->OnTimer = [this](TObject* sender) { Timer3Timer(sender); };
 
   tic = new TTrayIcon(this);
   tic->SetName("tic");
@@ -116,10 +118,14 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
   }
   tic->SetPopupMenu(pop);
 
+  sk = new TPCSpeaker(this);
+  sk->SetName("sk");
+
   ccheck = new TTimer(this);
   ccheck->SetName("ccheck");
   ccheck->SetEnabled(false);
   ccheck->SetInterval(500);
+  ccheck->OnTimer = [this](TObject* sender) { ccheckTimer(sender); };
 
   Hint951 = new THint95(this);
   Hint951->SetName("Hint951");
@@ -215,7 +221,21 @@ void TForm1::createControls() {
 
   Label2 = label(this, threed, "Label2", 4, 156, "RX/TX");
   Label2->Font().SetStyle(kItalic);
-  // The traffic meter `im` takes its place at 46, 150 (91 x 26).
+
+  im = new TInterMeter(this);
+  im->SetName("im");
+  im->SetParent(threed);
+  im->SetBounds(46, 150, 91, 26);
+  im->SetHint("Modem Transmit / Receive status");
+  im->SetDisplayColor(clBlack);
+  im->SetInColor(clRed);
+  im->SetOutColor(clLime);
+  im->SetUseSentToDetermineStable(true);
+  im->SetActive(false);
+  im->SetDesignActive(true);
+  im->OnConnect = [this] { imConnect(); };
+  im->OnDisconnect = [this] { imDisconnect(); };
+  im->OnScan = [this] { imScan(); };
 
   Panel11 = panel(this, threed, "Panel11", 11, 186, 125, 18);
   Panel11->SetBevelOuter(TBevelCut::bvLowered);
@@ -335,7 +355,9 @@ void TForm1::createControls() {
     e->SetHint(b.hint);
     *b.box = e;
   }
-  // Edit1 also forwards keys to the form's key handler (the form previews them anyway).
+  Edit1->OnChange = [this](TObject* sender) { Edit1Change(sender); };
+  Edit2->OnChange = [this](TObject* sender) { Edit2Change(sender); };
+  connected->OnChange = [this](TObject* sender) { connectedChange(sender); };
 
   const char* intervalHint = "Set the resources update time";
   Label15 = label(this, Panel12, "Label15", 3, 99, "Update Every:");
@@ -397,7 +419,9 @@ bool TForm1::ApplyBand(TGauge* gauge, const char*& iconFile) {
 }
 
 void TForm1::Timer1Timer(TObject* /*Sender*/) {
-  // 2. (the meter is started first once it is on the form)
+  // 1. Starts the meter on the first tick; later writes change nothing.
+  im->SetActive(true);
+  // 2.
   info->Refresh();
   // 3 to 5: the probe is asked again for the hint, so bar and hint may come
   // from two readings.
@@ -432,6 +456,72 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
 void TForm1::Button1Click(TObject* /*Sender*/) {
   // Negative numbers are the unsigned interval with the same bits; 0 stops.
   Timer1->SetInterval(static_cast<UINT>(StrToInt(Edit3->Text())));
+}
+
+}  // namespace lumbra
+
+namespace lumbra {
+
+void TForm1::imConnect() {
+  LastSent = 0;
+  cd->SetColor(clYellow);
+  cd->SetHint("Connected");
+  connected->SetText("Connected");
+}
+
+void TForm1::imDisconnect() {
+  cd->SetColor(clRed);
+  cd->SetHint("Not Connected");
+  connected->SetText("Not Connected");
+}
+
+void TForm1::imScan() {
+  Edit1->SetText(std::to_string(im->Sent()));
+  Edit2->SetText(std::to_string(im->Received()));
+}
+
+void TForm1::Edit1Change(TObject* /*Sender*/) {
+  std::int32_t n = StrToInt(Edit1->Text());
+  // Grown by more than 200 bytes since the last change (wrapping as the
+  // 32-bit counts do).
+  if (static_cast<std::int32_t>(static_cast<std::uint32_t>(LastSent) + 200u) < n) {
+    Timer3->SetEnabled(true);
+    tx->SetColor(clLime);
+  }
+  LastSent = n;
+  tx->SetHint(Edit1->Text() + " bytes sent");
+}
+
+void TForm1::Edit2Change(TObject* /*Sender*/) {
+  std::int32_t n = StrToInt(Edit2->Text());
+  if (static_cast<std::int32_t>(static_cast<std::uint32_t>(LastReceived) + 200u) < n) {
+    Timer2->SetEnabled(true);
+    rx->SetColor(clRed);
+  }
+  LastReceived = n;
+  rx->SetHint(Edit2->Text() + " bytes received");
+}
+
+void TForm1::Timer3Timer(TObject* /*Sender*/) {
+  tx->SetColor(clBtnFace);
+  Timer3->SetEnabled(false);
+}
+
+void TForm1::Timer2Timer(TObject* /*Sender*/) {
+  rx->SetColor(clBtnFace);
+  Timer2->SetEnabled(false);
+}
+
+void TForm1::connectedChange(TObject* /*Sender*/) { ccheck->SetEnabled(!ccheck->Enabled()); }
+
+void TForm1::ccheckTimer(TObject* /*Sender*/) {
+  // Half a second after the state text changed: the falling two-tone alarm
+  // when it is not "Connected".
+  if (connected->Text() != "Connected") {
+    sk->Play(400, 100);
+    sk->Play(300, 50);
+  }
+  ccheck->SetEnabled(!ccheck->Enabled());
 }
 
 }  // namespace lumbra

@@ -10,7 +10,9 @@
 #include "platform/core/menus.h"
 #include "platform/core/stdctrls.h"
 #include "platform/core/timers.h"
+#include "probes/intermet.h"
 #include "probes/sysinf32.h"
+#include "shell/PCSpk.h"
 #include "shell/TrayIcon.h"
 
 namespace lumbra {
@@ -30,6 +32,7 @@ class TForm1 : public TForm {
   TPanel *Panel8, *Panel9, *Panel10, *Panel1;
   TGauge *Gauge1, *Gauge2, *Gauge3, *Gauge4;
   TLabel* Label2;
+  TInterMeter* im;
   TPanel* Panel11;
   TPanel *tx, *rx, *cd;
   TLabel *t, *expand, *topper, *LabelEffect3, *LabelEffect1;  // text buttons
@@ -52,12 +55,27 @@ class TForm1 : public TForm {
       *Help1, *N4, *Exit1;
   TTimer *Timer2, *Timer3;
   TTrayIcon* tic;
+  TPCSpeaker* sk;
   TTimer* ccheck;
   THint95* Hint951;
 
   void FormCreate(TObject* Sender);
   void Timer1Timer(TObject* Sender);
   void Button1Click(TObject* Sender);
+  // The modem presentation.
+  void imConnect();
+  void imDisconnect();
+  void imScan();
+  void Edit1Change(TObject* Sender);
+  void Edit2Change(TObject* Sender);
+  void Timer2Timer(TObject* Sender);
+  void Timer3Timer(TObject* Sender);
+  void connectedChange(TObject* Sender);
+  void ccheckTimer(TObject* Sender);
+
+  // The counts seen at the last change of Edit1 and Edit2.
+  std::int32_t LastSent = 0;
+  std::int32_t LastReceived = 0;
 
  private:
   void createControls();

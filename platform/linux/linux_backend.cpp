@@ -1,6 +1,9 @@
 #include "platform/linux/linux_backend.h"
 
 #include "platform/linux/machine_view.h"
+#include "platform/linux/port_speaker.h"
+#include "platform/linux/ppp_dialup.h"
+#include "platform/linux/proc_kernel_tables.h"
 #include "platform/linux/proc_system_facts.h"
 #include "platform/linux/qt_host.h"
 #include "platform/linux/qt_notification_area.h"
@@ -14,7 +17,10 @@ LinuxBackend::LinuxBackend()
       user_(std::make_unique<FileRegistryStore>()),
       machine_(std::make_unique<MachineView>()),
       facts_(std::make_unique<ProcSystemFacts>()),
-      tray_(std::make_unique<QtNotificationArea>()) {
+      tray_(std::make_unique<QtNotificationArea>()),
+      ports_(std::make_unique<LinuxPorts>()),
+      kernel_(std::make_unique<ProcKernelTables>()),
+      dialup_(std::make_unique<PppDialup>()) {
   Platform p;
   p.events = events_.get();
   p.display = display_.get();
@@ -22,6 +28,9 @@ LinuxBackend::LinuxBackend()
   p.machineRegistry = machine_.get();
   p.system = facts_.get();
   p.tray = tray_.get();
+  p.ports = ports_.get();
+  p.kernelTables = kernel_.get();
+  p.dialup = dialup_.get();
   install(p);
 }
 

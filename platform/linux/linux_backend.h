@@ -15,6 +15,9 @@ class FileRegistryStore;
 class MachineView;
 class ProcSystemFacts;
 class QtNotificationArea;
+class LinuxPorts;
+class ProcKernelTables;
+class PppDialup;
 
 class LinuxBackend : public Backend {
  public:
@@ -28,6 +31,9 @@ class LinuxBackend : public Backend {
   std::unique_ptr<MachineView> machine_;
   std::unique_ptr<ProcSystemFacts> facts_;
   std::unique_ptr<QtNotificationArea> tray_;
+  std::unique_ptr<LinuxPorts> ports_;
+  std::unique_ptr<ProcKernelTables> kernel_;
+  std::unique_ptr<PppDialup> dialup_;
 };
 
 }  // namespace lumbra::linuxp

@@ -32,6 +32,9 @@ SimMachine::SimMachine() {
   p.machineRegistry = &machine;
   p.system = &facts;
   p.tray = &tray;
+  p.ports = &ports;
+  p.kernelTables = &kernel;
+  p.dialup = &dialup;
   install(p);
 }
 
@@ -48,7 +51,8 @@ void SimMachine::Advance(std::uint64_t ms) {
     if (*due > clock.now) clock.now = *due;
     PumpMessages();
   }
-  clock.now = target;
+  // A nested advance (inside a message box) may have gone further already.
+  if (clock.now < target) clock.now = target;
   PumpMessages();
 }
 

@@ -7,9 +7,12 @@
 #include <optional>
 
 #include "platform/core/platform.h"
+#include "platform/sim/sim_dialup.h"
 #include "platform/sim/sim_display.h"
 // -- sim providers of the other services (each owned by its unit) --
+#include "platform/sim/sim_kernel_tables.h"
 #include "platform/sim/sim_notification_area.h"
+#include "platform/sim/sim_ports.h"
 #include "platform/sim/sim_registry_store.h"
 #include "platform/sim/sim_system_facts.h"
 
@@ -53,6 +56,9 @@ class SimMachine : public Backend {
   SimRegistryStore machine{true};
   SimSystemFacts facts;
   SimNotificationArea tray;
+  SimPorts ports;
+  SimKernelTables kernel;
+  SimDialup dialup;
 };
 
 }  // namespace lumbra::sim

@@ -1,0 +1,47 @@
+// What the traffic meter reaches of the dial-up networking program: the
+// running processes, the status link a process runs (the connection status
+// dialog on Windows, the ppp interface on Linux) and the 36-byte status
+// record behind it. The meter keeps its own search and state machine; this
+// answers the questions it asks, one operation for each system call it made.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/wintypes.h"
+
+namespace lumbra {
+
+// One entry of a process snapshot.
+struct DialupProcess {
+  DWORD processId = 0;
+  std::string exeFile;  // the executable's path, as the system reports it
+};
+
+// The status record: 32-bit little-endian fields.
+constexpr std::size_t kDialupRecordSize = 36;
+constexpr std::size_t kDialupSpeedOffset = 4;      // line speed, bits per second
+constexpr std::size_t kDialupReceivedOffset = 28;  // bytes received since the link began
+constexpr std::size_t kDialupSentOffset = 32;      // bytes sent since the link began
+
+class DialupSource {
+ public:
+  virtual ~DialupSource() = default;
+  // The running processes in the system's order; nullopt when no snapshot
+  // can be taken.
+  virtual std::optional<std::vector<DialupProcess>> ProcessSnapshot() = 0;
+  // A handle through which the process's status can be read; 0 on failure.
+  virtual HANDLE OpenProcess(DWORD processId) = 0;
+  virtual void CloseProcess(HANDLE process) = 0;
+  // The status link the process runs; 0 when it runs none.
+  virtual HANDLE StatusLink(DWORD processId) = 0;
+  // Whether the status link still exists.
+  virtual bool LinkExists(HANDLE link) = 0;
+  // Fills kDialupRecordSize bytes of `record` with the link's status, read
+  // through the process handle; false (record untouched) when it can't.
+  virtual bool ReadStatus(HANDLE process, HANDLE link, BYTE* record) = 0;
+};
+
+}  // namespace lumbra

@@ -1,0 +1,256 @@
+#include "platform/linux/port_speaker.h"
+
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/core/windows.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define LUMBRA_HAVE_PORT_IO 1
+#else
+#define LUMBRA_HAVE_PORT_IO 0
+#endif
+
+namespace lumbra::linuxp {
+
+namespace {
+
+// Samples are rendered this far behind the clock, so that a port write made
+// a moment ago is in the timeline before its samples are made.
+constexpr std::uint64_t kLeadMs = 20;
+// How much sound the device is kept ahead by: room for the thread to be
+// late without the sound breaking up. Lead plus this is the latency.
+constexpr std::uint64_t kAheadMs = 60;
+// Further behind than this (the thread was held up), the backlog is skipped
+// rather than played late.
+constexpr std::uint64_t kMaxBehindMs = 500;
+constexpr unsigned kDeviceLatencyUs = 250000;
+constexpr auto kRound = std::chrono::milliseconds(10);
+
+// A missing device is no error for the program: keep ALSA's own
+// diagnostics off its standard error.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+std::once_flag g_quiet;
+
+// Playback starts with the first sample written, not when the buffer is
+// full: the thread keeps it only kAheadMs full.
+bool StartEarly(snd_pcm_t* pcm) {
+  snd_pcm_sw_params_t* sw = nullptr;
+  if (snd_pcm_sw_params_malloc(&sw) < 0) return false;
+  bool ok = snd_pcm_sw_params_current(pcm, sw) >= 0 && snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) >= 0 &&
+            snd_pcm_sw_params(pcm, sw) >= 0;
+  snd_pcm_sw_params_free(sw);
+  return ok;
+}
+
+bool WriteAll(snd_pcm_t* pcm, const std::int16_t* data, std::size_t count, unsigned rate) {
+  while (count > 0) {
+    snd_pcm_sframes_t n = snd_pcm_writei(pcm, data, count);
+    if (n < 0) {
+      // An underrun (the thread was late) or a suspend: recover, and put
+      // back the margin the device runs ahead by.
+      if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) return false;
+      std::vector<std::int16_t> pad(rate * kAheadMs / 1000, 0);
+      if (snd_pcm_writei(pcm, pad.data(), pad.size()) < 0) return false;
+      continue;
+    }
+    data += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+int SystemIoperm(unsigned long from, unsigned long num, int turnOn) {
+#if LUMBRA_HAVE_PORT_IO
+  return ::ioperm(from, num, turnOn);
+#else
+  (void)from;
+  (void)num;
+  (void)turnOn;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+LinuxPorts::LinuxPorts() : LinuxPorts(Options{}) {}
+
+LinuxPorts::LinuxPorts(Options options) : options_(std::move(options)), ioperm_(options_.ioperm) {
+  if (options_.sampleRate == 0) options_.sampleRate = 48000;
+  // Only access the process already holds: ioperm grants it to a process
+  // with CAP_SYS_RAWIO and refuses everyone else; nothing is raised here.
+  if (LUMBRA_HAVE_PORT_IO && ioperm_ && ioperm_(kPitCounter2Port, 2, 1) == 0) {
+    if (ioperm_(kSystemControlPort, 1, 1) == 0)
+      real_ = true;
+    else
+      ioperm_(kPitCounter2Port, 2, 0);
+  }
+}
+
+LinuxPorts::~LinuxPorts() {
+  stopAudio();
+  if (real_) {
+    ioperm_(kPitCounter2Port, 2, 0);
+    ioperm_(kSystemControlPort, 1, 0);
+  }
+}
+
+BYTE LinuxPorts::read(WORD port) {
+#if LUMBRA_HAVE_PORT_IO
+  if (real_) return inb(port);
+#endif
+  // A tone starts with a read of the control port: the audio thread is made
+  // here, before the writes, so making it never splits a tone's writes.
+  ensureThread();
+  std::lock_guard lk(mu_);
+  return speaker_.read(port);
+}
+
+void LinuxPorts::write(WORD port, BYTE value) {
+#if LUMBRA_HAVE_PORT_IO
+  if (real_) {
+    outb(value, port);
+    return;
+  }
+#endif
+  ensureThread();
+  std::uint64_t now = NowMs();
+  {
+    std::lock_guard lk(mu_);
+    stampMs_ = std::max(stampMs_, now);
+    stampSteady_ = std::chrono::steady_clock::now();
+    // What the audio thread has played is history.
+    speaker_.discardBefore(inSession_ ? std::min(renderedMs_, now) : now);
+    speaker_.write(port, value, now);
+  }
+  cv_.notify_all();
+}
+
+bool LinuxPorts::sounding() const {
+  std::lock_guard lk(mu_);
+  return speaker_.sounding();
+}
+
+std::uint32_t LinuxPorts::divisor() const {
+  std::lock_guard lk(mu_);
+  return speaker_.divisor();
+}
+
+void LinuxPorts::ensureThread() {
+  if (!audio_.joinable()) audio_ = std::thread(&LinuxPorts::audioMain, this);
+}
+
+void LinuxPorts::stopAudio() {
+  {
+    std::lock_guard lk(mu_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  if (audio_.joinable()) audio_.join();
+  std::lock_guard lk(mu_);
+  stop_ = false;
+}
+
+LinuxPorts::AudioStats LinuxPorts::audioStats() const {
+  std::lock_guard lk(mu_);
+  return stats_;
+}
+
+std::uint64_t LinuxPorts::horizonLocked() const {
+  auto since = std::chrono::steady_clock::now() - stampSteady_;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  return stampMs_ + static_cast<std::uint64_t>(std::max<decltype(ms)>(ms, 0));
+}
+
+bool LinuxPorts::wantsDeviceLocked() const {
+  // After a failed open, the next try waits for a write a quiet spell later.
+  return speaker_.sounding() && (stats_.failed == 0 || stampMs_ >= failedAtMs_ + options_.quietMs);
+}
+
+void LinuxPorts::audioMain() {
+  std::unique_lock lk(mu_);
+  for (;;) {
+    cv_.wait(lk, [this] { return stop_ || wantsDeviceLocked(); });
+    // A tone asked for is tried even when a stop is pending, so that every
+    // tone reaches the device (or is known to have failed to).
+    if (wantsDeviceLocked()) playSession(lk);
+    if (stop_) break;
+  }
+}
+
+void LinuxPorts::playSession(std::unique_lock<std::mutex>& lk) {
+  lk.unlock();
+  std::call_once(g_quiet, [] { snd_lib_error_set_handler(&QuietAlsa); });
+  snd_pcm_t* pcm = nullptr;
+  int err = snd_pcm_open(&pcm, options_.device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+  if (err >= 0)
+    err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, options_.sampleRate, 1,
+                             kDeviceLatencyUs);
+  if (err >= 0 && !StartEarly(pcm)) err = -EINVAL;
+  if (err < 0) {
+    // No sound device: the tone stays silent.
+    if (pcm) snd_pcm_close(pcm);
+    lk.lock();
+    ++stats_.failed;
+    failedAtMs_ = stampMs_;
+    return;
+  }
+  lk.lock();
+  ++stats_.opened;
+  inSession_ = true;
+
+  SquareWaveRenderer renderer(options_.sampleRate);
+  std::uint64_t h = horizonLocked();
+  renderer.seek(h > kLeadMs + kAheadMs ? h - kLeadMs - kAheadMs : 0);
+  renderedMs_ = renderer.positionMs();
+  std::vector<ToneChange> timeline;
+  std::vector<std::int16_t> samples;
+  // At least one round, so a tone asked for just before a stop still
+  // reaches the device.
+  for (;;) {
+    h = horizonLocked();
+    std::uint64_t pos = renderer.positionMs();
+    if (h > pos + kMaxBehindMs) {
+      renderer.seek(h - kLeadMs - kAheadMs);
+      pos = renderer.positionMs();
+    }
+    renderedMs_ = pos;
+    const auto& changes = speaker_.timeline();
+    bool quiet = !speaker_.sounding() && (changes.empty() || pos >= changes.back().ms + options_.quietMs);
+    if (quiet) break;
+    // Only the change in force at pos and those after it matter.
+    auto from = std::upper_bound(changes.begin(), changes.end(), pos,
+                                 [](std::uint64_t t, const ToneChange& c) { return t < c.ms; });
+    if (from != changes.begin()) --from;
+    timeline.assign(from, changes.end());
+    std::size_t n = h > kLeadMs ? renderer.samplesUntil(h - kLeadMs) : 0;
+    lk.unlock();
+    bool written = true;
+    if (n > 0) {
+      samples.resize(n);
+      renderer.render(timeline, samples.data(), n);
+      written = WriteAll(pcm, samples.data(), n, options_.sampleRate);
+    }
+    lk.lock();
+    if (!written) {
+      // The device went away: silent from here, as if it had never opened.
+      ++stats_.failed;
+      failedAtMs_ = stampMs_;
+      break;
+    }
+    stats_.frames += n;
+    if (stop_ || cv_.wait_for(lk, kRound, [this] { return stop_; })) break;
+  }
+  inSession_ = false;
+  lk.unlock();
+  snd_pcm_drop(pcm);
+  snd_pcm_close(pcm);
+  lk.lock();
+}
+
+}  // namespace lumbra::linuxp

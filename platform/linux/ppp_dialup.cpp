@@ -1,0 +1,400 @@
+#include "platform/linux/ppp_dialup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+namespace lumbra::linuxp {
+
+namespace {
+
+constexpr const char* kProgram = "pppd";
+// Nothing we read is anywhere near this; a bigger file is not what we expect.
+constexpr std::size_t kMaxFile = 64 * 1024;
+
+std::optional<std::string> slurp(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buf[4096];
+  bool ok = true;
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    if (text.size() > kMaxFile) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> readLink(const std::string& path) {
+  std::array<char, 4096> buf{};
+  ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return std::nullopt;
+  return std::string(buf.data(), static_cast<std::size_t>(n));
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names in a directory; nullopt when it can't be read.
+std::optional<std::vector<std::string>> listDir(const std::string& path) {
+  DIR* d = ::opendir(path.c_str());
+  if (!d) return std::nullopt;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(std::move(n));
+  }
+  ::closedir(d);
+  return names;
+}
+
+template <typename T>
+std::optional<T> parseNumber(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  T v{};
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+bool allDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string_view trimmed(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A file that holds one unsigned decimal (sysfs style, newline after it).
+std::optional<unsigned long long> readCounter(const std::string& path) {
+  auto text = slurp(path);
+  if (!text) return std::nullopt;
+  std::string_view t = trimmed(*text);
+  if (!allDigits(t)) return std::nullopt;
+  return parseNumber<unsigned long long>(t);
+}
+
+std::optional<DWORD> parsePid(std::string_view s) {
+  if (!allDigits(s)) return std::nullopt;
+  auto v = parseNumber<unsigned long>(s);
+  if (!v || *v == 0 || *v > 0xFFFFFFFFul) return std::nullopt;
+  return static_cast<DWORD>(*v);
+}
+
+// A name the kernel would accept for a network interface.
+bool validInterfaceName(std::string_view n) {
+  if (n.empty() || n.size() > 15 || n == "." || n == "..") return false;
+  return std::none_of(n.begin(), n.end(), [](char c) {
+    return c == '/' || c == ':' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
+  });
+}
+
+std::string lowered(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+DWORD baudOf(speed_t s) {
+  static const std::pair<speed_t, DWORD> table[] = {
+      {B50, 50},           {B75, 75},           {B110, 110},         {B134, 134},         {B150, 150},
+      {B200, 200},         {B300, 300},         {B600, 600},         {B1200, 1200},       {B1800, 1800},
+      {B2400, 2400},       {B4800, 4800},       {B9600, 9600},       {B19200, 19200},     {B38400, 38400},
+#ifdef B57600
+      {B57600, 57600},
+#endif
+#ifdef B115200
+      {B115200, 115200},
+#endif
+#ifdef B230400
+      {B230400, 230400},
+#endif
+#ifdef B460800
+      {B460800, 460800},
+#endif
+#ifdef B500000
+      {B500000, 500000},
+#endif
+#ifdef B576000
+      {B576000, 576000},
+#endif
+#ifdef B921600
+      {B921600, 921600},
+#endif
+#ifdef B1000000
+      {B1000000, 1000000},
+#endif
+#ifdef B1152000
+      {B1152000, 1152000},
+#endif
+#ifdef B1500000
+      {B1500000, 1500000},
+#endif
+#ifdef B2000000
+      {B2000000, 2000000},
+#endif
+#ifdef B2500000
+      {B2500000, 2500000},
+#endif
+#ifdef B3000000
+      {B3000000, 3000000},
+#endif
+#ifdef B3500000
+      {B3500000, 3500000},
+#endif
+#ifdef B4000000
+      {B4000000, 4000000},
+#endif
+  };
+  for (auto& [code, rate] : table)
+    if (code == s) return rate;
+  return 0;
+}
+
+// The baud rate of a serial line, looked at through a descriptor of our own.
+DWORD ttySpeed(const std::string& device) {
+  struct stat st {};
+  if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+  int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  DWORD rate = 0;
+  termios t {};
+  if (::isatty(fd) && ::tcgetattr(fd, &t) == 0) rate = baudOf(::cfgetospeed(&t));
+  ::close(fd);
+  return rate;
+}
+
+}  // namespace
+
+PppDialup::PppDialup() : PppDialup("/proc", "/sys", "/run") {}
+
+PppDialup::PppDialup(std::string procRoot, std::string sysRoot, std::string runRoot)
+    : proc_(std::move(procRoot)), sys_(std::move(sysRoot)), run_(std::move(runRoot)) {}
+
+HANDLE PppDialup::newHandle() {
+  HANDLE h = next_;
+  next_ += 4;
+  if (next_ < 0x30010) next_ = 0x30010;
+  return h;
+}
+
+std::string PppDialup::interfaceDir(const std::string& name) const { return sys_ + "/class/net/" + name; }
+
+bool PppDialup::processRunning(DWORD processId) const {
+  return isDirectory(proc_ + "/" + std::to_string(processId));
+}
+
+std::optional<long long> PppDialup::ifindexOf(const std::string& name) const {
+  auto v = readCounter(interfaceDir(name) + "/ifindex");
+  if (!v || *v > 0x7FFFFFFFull) return std::nullopt;
+  return static_cast<long long>(*v);
+}
+
+std::vector<std::string> PppDialup::commandLine(DWORD processId) const {
+  std::vector<std::string> args;
+  auto text = slurp(proc_ + "/" + std::to_string(processId) + "/cmdline");
+  if (!text) return args;
+  std::size_t start = 0;
+  while (start < text->size()) {
+    std::size_t end = text->find('\0', start);
+    if (end == std::string::npos) end = text->size();
+    args.emplace_back(*text, start, end - start);
+    start = end + 1;
+  }
+  return args;
+}
+
+std::optional<std::vector<DialupProcess>> PppDialup::ProcessSnapshot() {
+  auto names = listDir(proc_);
+  if (!names) {
+    lastSnapshot_.reset();
+    return std::nullopt;
+  }
+  std::vector<DWORD> pids;
+  for (const auto& n : *names)
+    if (auto pid = parsePid(n)) pids.push_back(*pid);
+  std::sort(pids.begin(), pids.end());
+  std::vector<DialupProcess> list;
+  for (DWORD pid : pids) {
+    std::string base = proc_ + "/" + std::to_string(pid);
+    std::string exe;
+    if (auto link = readLink(base + "/exe")) {
+      exe = *link;
+    } else {
+      auto args = commandLine(pid);
+      if (!args.empty()) exe = args.front();
+    }
+    // Kernel threads and processes gone meanwhile have neither.
+    if (!exe.empty()) list.push_back(DialupProcess{pid, exe});
+  }
+  lastSnapshot_ = list;
+  return list;
+}
+
+HANDLE PppDialup::OpenProcess(DWORD processId) {
+  if (processId == 0 || !processRunning(processId)) return 0;
+  HANDLE h = newHandle();
+  processes_[h] = processId;
+  return h;
+}
+
+void PppDialup::CloseProcess(HANDLE process) { processes_.erase(process); }
+
+std::string PppDialup::interfaceOf(DWORD processId) {
+  // The pid files pppd writes.
+  if (auto names = listDir(run_)) {
+    std::sort(names->begin(), names->end());
+    for (const auto& n : *names) {
+      if (n.size() <= 7 || n.compare(0, 3, "ppp") != 0 || n.compare(n.size() - 4, 4, ".pid") != 0) continue;
+      auto text = slurp(run_ + "/" + n);
+      if (!text) continue;
+      std::string_view t = *text;
+      std::size_t eol = t.find('\n');
+      auto pid = parsePid(trimmed(t.substr(0, eol)));
+      if (!pid || *pid != processId) continue;
+      std::string_view second = eol == std::string_view::npos ? std::string_view() : trimmed(t.substr(eol + 1));
+      std::string name = second.empty() ? n.substr(0, n.size() - 4) : std::string(second);
+      if (validInterfaceName(name) && isDirectory(interfaceDir(name))) return name;
+    }
+  }
+  // No pid file: the only ppp interface, while only one pppd runs.
+  if (!lastSnapshot_) ProcessSnapshot();
+  if (!lastSnapshot_) return {};
+  int programs = 0;
+  bool ours = false;
+  for (const auto& p : *lastSnapshot_) {
+    if (lowered(p.exeFile).find(kProgram) == std::string::npos) continue;
+    ++programs;
+    ours = ours || p.processId == processId;
+  }
+  if (programs != 1 || !ours) return {};
+  auto nets = listDir(sys_ + "/class/net");
+  if (!nets) return {};
+  std::string only;
+  int count = 0;
+  for (const auto& n : *nets) {
+    if (n.compare(0, 3, "ppp") != 0 || !validInterfaceName(n)) continue;
+    ++count;
+    only = n;
+  }
+  return count == 1 ? only : std::string();
+}
+
+HANDLE PppDialup::StatusLink(DWORD processId) {
+  if (processId == 0 || !processRunning(processId)) return 0;
+  std::string name = interfaceOf(processId);
+  if (name.empty()) return 0;
+  auto index = ifindexOf(name);
+  for (auto& [h, l] : links_)
+    if (l.processId == processId && l.interface == name && l.ifindex == index) return h;
+  // Links that have gone stay gone; forget them.
+  std::erase_if(links_, [this](const auto& entry) { return !linkAlive(entry.second); });
+  HANDLE h = newHandle();
+  links_[h] = Link{processId, name, index, std::nullopt};
+  return h;
+}
+
+bool PppDialup::linkAlive(const Link& link) const {
+  if (!processRunning(link.processId) || !isDirectory(interfaceDir(link.interface))) return false;
+  return !link.ifindex || ifindexOf(link.interface) == link.ifindex;
+}
+
+bool PppDialup::LinkExists(HANDLE link) {
+  auto it = links_.find(link);
+  return it != links_.end() && linkAlive(it->second);
+}
+
+DWORD PppDialup::lineSpeed(DWORD processId) const {
+  std::string fdDir = proc_ + "/" + std::to_string(processId) + "/fd";
+  if (auto names = listDir(fdDir)) {
+    std::vector<unsigned long> fds;
+    for (const auto& n : *names)
+      if (allDigits(n))
+        if (auto v = parseNumber<unsigned long>(n)) fds.push_back(*v);
+    std::sort(fds.begin(), fds.end());
+    for (unsigned long fd : fds) {
+      auto target = readLink(fdDir + "/" + std::to_string(fd));
+      // /dev/tty alone is the controlling terminal, not a line.
+      if (!target || target->size() <= 8 || target->compare(0, 8, "/dev/tty") != 0) continue;
+      if (DWORD rate = ttySpeed(*target)) return rate;
+    }
+  }
+  auto args = commandLine(processId);
+  if (args.size() < 2) return 0;
+  return SpeedFromArguments(std::vector<std::string>(args.begin() + 1, args.end()));
+}
+
+DWORD PppDialup::SpeedFromArguments(const std::vector<std::string>& args) {
+  static const DWORD rates[] = {300,    600,    1200,    1800,    2400,    4800,    9600,    19200,
+                                38400,  57600,  115200,  230400,  460800,  500000,  576000,  921600,
+                                1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
+  // pppd options whose value could be a bare number.
+  static const char* valued[] = {
+      "mru", "mtu", "mrru", "unit", "idle", "holdoff", "maxfail", "maxconnect", "connect-delay",
+      "lcp-echo-interval", "lcp-echo-failure", "lcp-restart", "lcp-max-configure", "lcp-max-failure",
+      "lcp-max-terminate", "ipcp-restart", "ipcp-max-configure", "ipcp-max-failure", "ipcp-max-terminate",
+      "ipv6cp-restart", "ipv6cp-max-configure", "ipv6cp-max-failure", "ipv6cp-max-terminate",
+      "pap-restart", "pap-max-authreq", "pap-timeout", "chap-restart", "chap-max-challenge", "chap-interval",
+      "eap-restart", "eap-max-rreq", "eap-timeout", "eap-max-sreq", "eap-interval", "kdebug", "asyncmap",
+      "escape", "bsdcomp", "deflate", "vj-max-slots", "ipparam", "remotenumber", "linkname", "logfd", "user",
+      "password", "remotename", "name", "call", "file", "plugin", "ifname", "active-filter", "pass-filter",
+      "netmask", "ms-dns", "ms-wins", "domain", "connect", "disconnect", "init", "welcome", "pty", "socket",
+      "record", "logfile", "ip-up-script", "ip-down-script", "ipv6-up-script", "ipv6-down-script"};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!allDigits(a) || a.size() > 7) continue;
+    if (i > 0 && std::any_of(std::begin(valued), std::end(valued),
+                             [&](const char* o) { return args[i - 1] == o; }))
+      continue;
+    auto v = parseNumber<DWORD>(a);
+    if (v && std::find(std::begin(rates), std::end(rates), *v) != std::end(rates)) return *v;
+  }
+  return 0;
+}
+
+bool PppDialup::ReadStatus(HANDLE process, HANDLE link, BYTE* record) {
+  auto p = processes_.find(process);
+  auto it = links_.find(link);
+  if (p == processes_.end() || it == links_.end() || !record) return false;
+  Link& l = it->second;
+  if (p->second != l.processId || !linkAlive(l)) return false;
+  std::string stats = interfaceDir(l.interface) + "/statistics/";
+  auto received = readCounter(stats + "rx_bytes");
+  auto sent = readCounter(stats + "tx_bytes");
+  if (!received || !sent) return false;
+  if (!l.speed) l.speed = lineSpeed(l.processId);
+  auto put32 = [record](std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 4; ++i) record[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
+  };
+  std::fill(record, record + kDialupRecordSize, BYTE{0});
+  put32(kDialupSpeedOffset, *l.speed);
+  put32(kDialupReceivedOffset, *received);
+  put32(kDialupSentOffset, *sent);
+  return true;
+}
+
+}  // namespace lumbra::linuxp

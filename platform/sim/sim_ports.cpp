@@ -1,0 +1,28 @@
+#include "platform/sim/sim_ports.h"
+
+#include "platform/core/windows.h"
+
+namespace lumbra::sim {
+
+BYTE SimPorts::read(WORD port) {
+  BYTE value = speaker.read(port);
+  log.push_back(Access{false, port, value, NowMs()});
+  return value;
+}
+
+void SimPorts::write(WORD port, BYTE value) {
+  std::uint64_t now = NowMs();
+  log.push_back(Access{true, port, value, now});
+  speaker.write(port, value, now);
+}
+
+void SimPorts::SetControl(BYTE value) { speaker.setControl(value, NowMs()); }
+
+std::vector<SimPorts::Access> SimPorts::Writes() const {
+  std::vector<Access> out;
+  for (const auto& a : log)
+    if (a.write) out.push_back(a);
+  return out;
+}
+
+}  // namespace lumbra::sim

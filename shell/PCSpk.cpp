@@ -1,0 +1,65 @@
+#include "shell/PCSpk.h"
+
+#include <cstdint>
+
+#include "platform/core/forms.h"
+#include "platform/core/kernel.h"
+#include "platform/core/platform.h"
+#include "platform/core/ports.h"
+#include "platform/core/windows.h"
+
+namespace lumbra {
+
+namespace {
+constexpr WORD kCounter2 = 0x42;
+constexpr WORD kTimerCommand = 0x43;
+constexpr WORD kSystemControl = 0x61;
+// Channel 2, low byte then high byte, mode 3 (square wave), binary.
+constexpr BYTE kSquareWaveCommand = 0xB6;
+constexpr std::uint32_t kTimerClock = 1193181;
+}  // namespace
+
+TPCSpeaker::TPCSpeaker(TComponent* owner) : TComponent(owner) {}
+
+void TPCSpeaker::Play(WORD Frequency, LONG Duration) {
+  SoundOn(Frequency);
+  Delay(Duration);
+  SoundOff();
+}
+
+void TPCSpeaker::SoundOn(WORD Frequency) {
+  if (Frequency <= 18) return;
+  std::uint32_t Divisor = kTimerClock / Frequency;
+  BYTE Port61 = PortRead(kSystemControl);
+  if ((Port61 & 3) == 0) {
+    // A fresh tone: open the gate first, then set the timer up. A tone
+    // already sounding keeps its mode and only gets the new divisor.
+    PortWrite(kSystemControl, Port61 | 3);
+    PortWrite(kTimerCommand, kSquareWaveCommand);
+  }
+  PortWrite(kCounter2, static_cast<int>(Divisor & 0xFF));
+  PortWrite(kCounter2, static_cast<int>((Divisor >> 8) & 0xFF));
+}
+
+void TPCSpeaker::SoundOff() { PortWrite(kSystemControl, PortRead(kSystemControl) & 0xFC); }
+
+void TPCSpeaker::Delay(LONG Milliseconds) {
+  DWORD Start = GetTickCount();
+  for (;;) {
+    Application()->ProcessMessages();
+    // Taken as a signed 32-bit number, the difference survives the wrap of
+    // the tick count.
+    LONG Elapsed = static_cast<LONG>(GetTickCount() - Start);
+    if (Elapsed >= Milliseconds) break;
+    // Between rounds the thread sleeps until a message, a timer or the end
+    // of the wait comes, rather than spinning.
+    std::uint64_t Left = static_cast<std::uint64_t>(static_cast<std::int64_t>(Milliseconds) - Elapsed);
+    CurrentPlatform().events->waitEvents(NowMs() + Left);
+  }
+}
+
+BYTE TPCSpeaker::PortRead(WORD Port) { return PortIn(Port); }
+
+void TPCSpeaker::PortWrite(WORD Port, int Value) { PortOut(Port, static_cast<BYTE>(Value & 0xFF)); }
+
+}  // namespace lumbra

@@ -1,0 +1,272 @@
+// The PC speaker component on the simulated machine: the port accesses it
+// makes, in order and in time, its wait that keeps messages and timers
+// going, and the sound the emulated timer makes of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/core/forms.h"
+#include "platform/core/kernel.h"
+#include "platform/core/pit_speaker.h"
+#include "platform/core/timers.h"
+#include "platform/core/windows.h"
+#include "platform/sim/sim_machine.h"
+#include "shell/PCSpk.h"
+
+namespace lumbra {
+namespace {
+
+using Access = sim::SimPorts::Access;
+
+Access R(WORD port, BYTE value, std::uint64_t ms) { return Access{false, port, value, ms}; }
+Access W(WORD port, BYTE value, std::uint64_t ms) { return Access{true, port, value, ms}; }
+
+class PCSpeakerTest : public ::testing::Test {
+ protected:
+  sim::SimMachine m;
+  TComponent form{nullptr};
+  TPCSpeaker sk{&form};
+  std::uint64_t t0 = m.Now();
+};
+
+// ------------------------------------------------------------------ ports
+
+TEST_F(PCSpeakerTest, PlayOnASilentSpeakerOpensTheGateSetsTheTimerThenClosesTheGate) {
+  m.ports.SetControl(0x30);
+  sk.Play(400, 100);
+  std::vector<Access> expected = {
+      R(0x61, 0x30, t0),       W(0x61, 0x33, t0),       W(0x43, 0xB6, t0), W(0x42, 0xA6, t0),
+      W(0x42, 0x0B, t0),       R(0x61, 0x33, t0 + 100), W(0x61, 0x30, t0 + 100),
+  };
+  EXPECT_EQ(m.ports.log, expected);
+  EXPECT_EQ(m.Now(), t0 + 100);
+  EXPECT_EQ(m.ports.speaker.divisor(), 2982u);
+}
+
+TEST_F(PCSpeakerTest, DivisorBytesFollowTheFrequency) {
+  struct Case {
+    WORD hz;
+    BYTE lo, hi;
+    std::uint32_t divisor;
+  } cases[] = {
+      {400, 0xA6, 0x0B, 2982}, {300, 0x89, 0x0F, 3977}, {19, 0x4F, 0xF5, 62799},
+      {65535, 0x12, 0x00, 18}, {1000, 0xA9, 0x04, 1193},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hz);
+    m.ports.Clear();
+    sk.SoundOn(c.hz);
+    auto w = m.ports.Writes();
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_EQ(w[2], W(0x42, c.lo, m.Now()));
+    EXPECT_EQ(w[3], W(0x42, c.hi, m.Now()));
+    EXPECT_EQ(m.ports.speaker.divisor(), c.divisor);
+    sk.SoundOff();
+  }
+}
+
+TEST_F(PCSpeakerTest, EighteenHertzAndBelowTouchNoPortUntilSoundOff) {
+  for (WORD hz : {18, 1, 0}) {
+    SCOPED_TRACE(hz);
+    m.ports.SetControl(0x33);  // someone else's tone is on
+    m.ports.Clear();
+    std::uint64_t start = m.Now();
+    sk.Play(hz, 50);
+    // SoundOff still runs and clears the two speaker bits.
+    std::vector<Access> expected = {R(0x61, 0x33, start + 50), W(0x61, 0x30, start + 50)};
+    EXPECT_EQ(m.ports.log, expected);
+  }
+}
+
+TEST_F(PCSpeakerTest, ASoundingSpeakerOnlyGetsTheNewDivisor) {
+  // Either speaker bit counts as on: neither the gate nor the mode is touched.
+  for (BYTE on : {0x03, 0x01, 0x02, 0x53}) {
+    SCOPED_TRACE(on);
+    m.ports.SetControl(on);
+    m.ports.Clear();
+    std::uint64_t start = m.Now();
+    sk.Play(300, 50);
+    std::vector<Access> expected = {
+        R(0x61, on, start),       W(0x42, 0x89, start), W(0x42, 0x0F, start),
+        R(0x61, on, start + 50),  W(0x61, static_cast<BYTE>(on & 0xFC), start + 50),
+    };
+    EXPECT_EQ(m.ports.log, expected);
+  }
+}
+
+TEST_F(PCSpeakerTest, BitsTwoToSevenAreWrittenBackUnchanged) {
+  for (BYTE other : {0x00, 0x30, 0xFC, 0xA4, 0x5C}) {
+    SCOPED_TRACE(other);
+    m.ports.SetControl(other);
+    m.ports.Clear();
+    sk.SoundOn(440);
+    EXPECT_EQ(m.ports.Writes().front(), W(0x61, static_cast<BYTE>(other | 3), m.Now()));
+    sk.SoundOff();
+    EXPECT_EQ(m.ports.Writes().back(), W(0x61, other, m.Now()));
+  }
+}
+
+TEST_F(PCSpeakerTest, PortAccessGoesThroughThePlatformAndSendsTheLowByte) {
+  sk.PortWrite(0x80, 0x1234);
+  sk.PortWrite(0x61, -1);
+  EXPECT_EQ(sk.PortRead(0x61), 0xFF);
+  std::vector<Access> expected = {W(0x80, 0x34, t0), W(0x61, 0xFF, t0), R(0x61, 0xFF, t0)};
+  EXPECT_EQ(m.ports.log, expected);
+}
+
+// ------------------------------------------------------------------ waiting
+
+// A hidden window counting what reaches it.
+struct Counter {
+  Counter() {
+    proc = MakeWindowProc([this](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+      if (msg == WM_USER) ++seen;
+      return 0;
+    });
+    h = AllocateHWnd(proc);
+  }
+  ~Counter() {
+    DeallocateHWnd(h);
+    FreeWindowProc(proc);
+  }
+  WNDPROC proc = 0;
+  HWND h = 0;
+  int seen = 0;
+};
+
+TEST_F(PCSpeakerTest, DelayServesWaitingMessagesAtLeastOnceEvenForNoTime) {
+  Counter c;
+  for (LONG ms : {0, -1, -100000}) {
+    SCOPED_TRACE(ms);
+    c.seen = 0;
+    ASSERT_TRUE(PostMessageA(c.h, WM_USER, 0, 0));
+    ASSERT_TRUE(PostMessageA(c.h, WM_USER, 0, 0));
+    std::uint64_t start = m.Now();
+    sk.Delay(ms);
+    EXPECT_EQ(c.seen, 2);
+    EXPECT_EQ(m.Now(), start);
+  }
+}
+
+TEST_F(PCSpeakerTest, TimersTickWhileDelayWaitsAndItReturnsWhenTheTimeIsUp) {
+  TTimer timer(&form);
+  timer.SetInterval(30);
+  std::vector<std::uint64_t> ticks;
+  timer.OnTimer = [&](TObject*) { ticks.push_back(m.Now() - t0); };
+  Counter c;
+  ASSERT_TRUE(PostMessageA(c.h, WM_USER, 0, 0));
+  sk.Delay(100);
+  EXPECT_EQ(c.seen, 1);
+  EXPECT_EQ(ticks, (std::vector<std::uint64_t>{30, 60, 90}));
+  EXPECT_EQ(m.Now(), t0 + 100);
+}
+
+TEST_F(PCSpeakerTest, DelaySurvivesTheWrapOfTheTickCount) {
+  for (std::uint64_t before : {1, 40, 99}) {
+    SCOPED_TRACE(before);
+    m.clock.now = (std::uint64_t{3} << 32) - before;  // the tick count is 2^32 - before
+    std::uint64_t start = m.Now();
+    ASSERT_EQ(GetTickCount(), static_cast<DWORD>(-static_cast<std::int64_t>(before)));
+    sk.Delay(100);
+    EXPECT_EQ(m.Now(), start + 100);
+    EXPECT_EQ(GetTickCount(), static_cast<DWORD>(100 - before));
+  }
+}
+
+TEST_F(PCSpeakerTest, ATonePlayedFromAHandlerDuringTheWaitChangesPitchAndEndsTheOuterOne) {
+  TTimer timer(&form);
+  timer.SetInterval(30);
+  timer.OnTimer = [&](TObject*) {
+    timer.SetEnabled(false);
+    sk.Play(300, 10);
+  };
+  sk.Play(400, 100);
+  EXPECT_EQ(m.Now(), t0 + 100);
+  std::vector<ToneChange> expected = {
+      {t0, true, 2982, 1193181.0 / 2982},
+      {t0 + 30, true, 3977, 1193181.0 / 3977},
+      {t0 + 40, false, 0, 0.0},
+  };
+  EXPECT_EQ(m.ports.speaker.timeline(), expected);
+}
+
+// ------------------------------------------------------------------ sound
+
+// One tone found in the samples: its pitch from the lengths of its
+// half-periods, its length from the samples it covers.
+struct Tone {
+  double hz;
+  double ms;
+};
+
+std::vector<Tone> TonesIn(const std::vector<std::int16_t>& s, unsigned rate) {
+  // Half-periods: runs of one sign. A tone ends at silence or where the
+  // half-period changes length for good.
+  struct Run {
+    std::size_t length;
+    bool afterSilence;
+  };
+  std::vector<Run> runs;
+  bool silence = true;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == 0) {
+      silence = true;
+      continue;
+    }
+    if (silence || (s[i] > 0) != (s[i - 1] > 0))
+      runs.push_back({1, silence});
+    else
+      ++runs.back().length;
+    silence = false;
+  }
+  auto differs = [](std::size_t a, std::size_t b) { return std::abs(double(a) - double(b)) > 0.15 * double(b); };
+  std::vector<std::vector<std::size_t>> tones;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    bool starts = runs[i].afterSilence ||
+                  (differs(runs[i].length, runs[i - 1].length) && i + 1 < runs.size() &&
+                   differs(runs[i + 1].length, runs[i - 1].length));
+    if (starts) tones.emplace_back();
+    tones.back().push_back(runs[i].length);
+  }
+  std::vector<Tone> out;
+  for (const auto& t : tones) {
+    std::size_t all = 0, inner = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      all += t[i];
+      if (i > 0 && i + 1 < t.size()) inner += t[i];  // the edges may be cut
+    }
+    double hz = t.size() > 2 ? double(rate) * double(t.size() - 2) / (2.0 * double(inner)) : 0.0;
+    out.push_back({hz, 1000.0 * double(all) / rate});
+  }
+  return out;
+}
+
+TEST_F(PCSpeakerTest, TheAlarmSoundsFourHundredThenThreeHundredHertz) {
+  sk.Play(400, 100);
+  sk.Play(300, 50);
+  EXPECT_EQ(m.Now(), t0 + 150);
+
+  const unsigned rate = 48000;
+  auto samples = RenderTimeline(m.ports.speaker.timeline(), t0 - 20, t0 + 200, rate);
+  ASSERT_EQ(samples.size(), 220u * rate / 1000);
+  auto nonzero = [](std::int16_t v) { return v != 0; };
+  std::size_t first = std::find_if(samples.begin(), samples.end(), nonzero) - samples.begin();
+  std::size_t last = samples.rend() - std::find_if(samples.rbegin(), samples.rend(), nonzero) - 1;
+  // 150 ms of sound starting when the first tone was asked for.
+  EXPECT_EQ(first, 20u * rate / 1000);
+  EXPECT_NEAR(double(last + 1 - first), 0.150 * rate, 0.01 * 0.150 * rate);
+
+  auto tones = TonesIn(samples, rate);
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_NEAR(tones[0].hz, 400.0, 4.0);
+  EXPECT_NEAR(tones[1].hz, 300.0, 3.0);
+  // Where the pitch changes is known to within half a period of the lower tone.
+  EXPECT_NEAR(tones[0].ms, 100.0, 1000.0 / 300 / 2);
+  EXPECT_NEAR(tones[1].ms, 50.0, 1000.0 / 300 / 2);
+}
+
+}  // namespace
+}  // namespace lumbra

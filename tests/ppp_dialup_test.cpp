@@ -1,0 +1,337 @@
+// The Linux dial-up source against fixture /proc, /sys and /run trees (and
+// copies of them changed by the test), and the meter running on it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/core/platform.h"
+#include "platform/linux/ppp_dialup.h"
+#include "probes/intermet.h"
+
+using namespace lumbra;
+using linuxp::PppDialup;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixtures = std::string(LUMBRA_FIXTURES) + "/ppp/";
+
+PppDialup source(const std::string& root) { return PppDialup(root + "/proc", root + "/sys", root + "/run"); }
+
+// A copy of a fixture tree the test may change; removed afterwards.
+class Tree {
+ public:
+  explicit Tree(const std::string& fixture) {
+    std::string tmpl = (fs::temp_directory_path() / "lumbra-ppp-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+    root = tmpl;
+    fs::copy(kFixtures + fixture, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+  ~Tree() { fs::remove_all(root); }
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  void write(const std::string& path, const std::string& text) const {
+    fs::create_directories(fs::path(root + "/" + path).parent_path());
+    std::ofstream(root + "/" + path, std::ios::binary | std::ios::trunc) << text;
+  }
+  void remove(const std::string& path) const { fs::remove_all(root + "/" + path); }
+  // A second interface with its counters.
+  void addInterface(const std::string& name, int ifindex, const std::string& rx, const std::string& tx) const {
+    write("sys/class/net/" + name + "/ifindex", std::to_string(ifindex) + "\n");
+    write("sys/class/net/" + name + "/statistics/rx_bytes", rx);
+    write("sys/class/net/" + name + "/statistics/tx_bytes", tx);
+  }
+
+  std::string root;
+};
+
+struct Record {
+  std::array<BYTE, kDialupRecordSize> bytes;
+  Record() { bytes.fill(0xEE); }
+  DWORD at(std::size_t offset) const {
+    return static_cast<DWORD>(bytes[offset]) | static_cast<DWORD>(bytes[offset + 1]) << 8 |
+           static_cast<DWORD>(bytes[offset + 2]) << 16 | static_cast<DWORD>(bytes[offset + 3]) << 24;
+  }
+  bool untouched() const {
+    for (BYTE b : bytes)
+      if (b != 0xEE) return false;
+    return true;
+  }
+};
+
+// Reads pppd 733's link in one go; nullopt when any step fails.
+std::optional<Record> readLink(PppDialup& d) {
+  HANDLE link = d.StatusLink(733);
+  HANDLE process = d.OpenProcess(733);
+  Record r;
+  bool ok = link && process && d.ReadStatus(process, link, r.bytes.data());
+  d.CloseProcess(process);
+  if (!ok) return std::nullopt;
+  return r;
+}
+
+}  // namespace
+
+TEST(PppDialup, WithoutPppdThereIsNothingToFind) {
+  PppDialup d = source(kFixtures + "none");
+  auto snapshot = d.ProcessSnapshot();
+  ASSERT_TRUE(snapshot);
+  // Numbered entries only, in pid order; exe where readable, else cmdline.
+  ASSERT_EQ(snapshot->size(), 2u);
+  EXPECT_EQ((*snapshot)[0].processId, 1u);
+  EXPECT_EQ((*snapshot)[0].exeFile, "/usr/lib/systemd/systemd");
+  EXPECT_EQ((*snapshot)[1].processId, 57u);
+  EXPECT_EQ((*snapshot)[1].exeFile, "/usr/sbin/sshd");
+  EXPECT_EQ(d.StatusLink(57), 0u);
+  EXPECT_EQ(d.StatusLink(1), 0u);
+
+  PppDialup missing = source(kFixtures + "does-not-exist");
+  EXPECT_FALSE(missing.ProcessSnapshot());
+  EXPECT_EQ(missing.OpenProcess(1), 0u);
+  EXPECT_EQ(missing.StatusLink(1), 0u);
+}
+
+TEST(PppDialup, PppdStillDiallingHasNoLink) {
+  PppDialup d = source(kFixtures + "idle");
+  auto snapshot = d.ProcessSnapshot();
+  ASSERT_TRUE(snapshot);
+  ASSERT_EQ(snapshot->size(), 2u);
+  EXPECT_EQ((*snapshot)[1].processId, 733u);
+  EXPECT_EQ((*snapshot)[1].exeFile, "/usr/sbin/pppd");
+  EXPECT_NE(d.OpenProcess(733), 0u);
+  EXPECT_EQ(d.StatusLink(733), 0u);
+}
+
+TEST(PppDialup, ALiveLinkGivesItsCountersAndLineSpeed) {
+  PppDialup d = source(kFixtures + "live");
+  ASSERT_TRUE(d.ProcessSnapshot());
+  HANDLE link = d.StatusLink(733);
+  ASSERT_NE(link, 0u);
+  EXPECT_EQ(d.StatusLink(733), link);
+  EXPECT_TRUE(d.LinkExists(link));
+  HANDLE process = d.OpenProcess(733);
+  ASSERT_NE(process, 0u);
+  EXPECT_EQ(d.OpenProcess(999), 0u);
+  Record r;
+  ASSERT_TRUE(d.ReadStatus(process, link, r.bytes.data()));
+  // The fixture's fds aren't ttys: the rate comes from the command line.
+  EXPECT_EQ(r.at(kDialupSpeedOffset), 115200u);
+  // rx_bytes is 2^32 + 100: the record keeps the low 32 bits.
+  EXPECT_EQ(r.at(kDialupReceivedOffset), 100u);
+  EXPECT_EQ(r.at(kDialupSentOffset), 2048u);
+  EXPECT_EQ(r.at(0), 0u);
+  for (std::size_t i = 8; i < 28; ++i) EXPECT_EQ(r.bytes[i], 0) << i;
+
+  // Without an open process, or through a closed one, nothing is read.
+  Record none;
+  EXPECT_FALSE(d.ReadStatus(0, link, none.bytes.data()));
+  EXPECT_FALSE(d.ReadStatus(process, 0, none.bytes.data()));
+  d.CloseProcess(process);
+  EXPECT_FALSE(d.ReadStatus(process, link, none.bytes.data()));
+  EXPECT_TRUE(none.untouched());
+}
+
+TEST(PppDialup, ALinkEndsWithItsInterfaceOrItsProcess) {
+  {
+    Tree t("live");
+    PppDialup d = source(t.root);
+    HANDLE link = d.StatusLink(733);
+    HANDLE process = d.OpenProcess(733);
+    ASSERT_NE(link, 0u);
+    t.remove("sys/class/net/ppp0");
+    EXPECT_FALSE(d.LinkExists(link));
+    Record r;
+    EXPECT_FALSE(d.ReadStatus(process, link, r.bytes.data()));
+    EXPECT_TRUE(r.untouched());
+    EXPECT_EQ(d.StatusLink(733), 0u);
+  }
+  {
+    Tree t("live");
+    PppDialup d = source(t.root);
+    HANDLE link = d.StatusLink(733);
+    t.remove("proc/733");
+    EXPECT_FALSE(d.LinkExists(link));
+  }
+  {
+    // The interface made again under the same name is another link.
+    Tree t("live");
+    PppDialup d = source(t.root);
+    HANDLE link = d.StatusLink(733);
+    t.write("sys/class/net/ppp0/ifindex", "9\n");
+    EXPECT_FALSE(d.LinkExists(link));
+    HANDLE again = d.StatusLink(733);
+    EXPECT_NE(again, 0u);
+    EXPECT_NE(again, link);
+    EXPECT_TRUE(d.LinkExists(again));
+  }
+}
+
+TEST(PppDialup, ThePidFilesNameTheInterface) {
+  {
+    // The per-link file carries the interface on its second line.
+    Tree t("live");
+    t.addInterface("ppp1", 6, "7\n", "8\n");
+    t.write("run/ppp-isp.pid", "733\nppp1\n");
+    PppDialup d = source(t.root);
+    auto r = readLink(d);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at(kDialupReceivedOffset), 7u);
+  }
+  struct Case {
+    const char* name;
+    void (*change)(const Tree&);
+    bool found;
+  } cases[] = {
+      // No pid file: the only ppp interface of the only pppd.
+      {"guessed", [](const Tree& t) { t.remove("run/ppp0.pid"); }, true},
+      {"stale pid file", [](const Tree& t) { t.write("run/ppp0.pid", "4000\n"); }, true},
+      {"two pppd",
+       [](const Tree& t) {
+         t.remove("run/ppp0.pid");
+         t.write("proc/900/cmdline", std::string("/usr/sbin/pppd\0call\0work\0", 25));
+       },
+       false},
+      {"two interfaces",
+       [](const Tree& t) {
+         t.remove("run/ppp0.pid");
+         t.addInterface("ppp1", 6, "7\n", "8\n");
+       },
+       false},
+      // The pid file wins over guessing when there are several.
+      {"two interfaces, pid file", [](const Tree& t) { t.addInterface("ppp1", 6, "7\n", "8\n"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t("live");
+    c.change(t);
+    PppDialup d = source(t.root);
+    ASSERT_TRUE(d.ProcessSnapshot());
+    auto r = readLink(d);
+    EXPECT_EQ(r.has_value(), c.found);
+    if (r) {
+      EXPECT_EQ(r->at(kDialupReceivedOffset), 100u);
+    }
+  }
+}
+
+TEST(PppDialup, GarbledFilesFailTheReadWithoutHarm) {
+  struct Case {
+    const char* file;
+    std::string text;
+    bool reads;
+  } cases[] = {
+      {"sys/class/net/ppp0/statistics/rx_bytes", "12abc\n", false},
+      {"sys/class/net/ppp0/statistics/rx_bytes", "", false},
+      {"sys/class/net/ppp0/statistics/rx_bytes", "-5\n", false},
+      {"sys/class/net/ppp0/statistics/rx_bytes", std::string(100000, '7'), false},
+      {"sys/class/net/ppp0/statistics/tx_bytes", "99999999999999999999999\n", false},
+      {"sys/class/net/ppp0/statistics/tx_bytes", std::string("12\0 34", 6), false},
+      {"sys/class/net/ppp0/statistics/tx_bytes", " 2048 \n", true},
+      // A pid file that makes no sense is passed over; the guess still finds ppp0.
+      {"run/ppp0.pid", "banana\n", true},
+      {"run/ppp0.pid", "733\n../../etc\n", true},
+      {"run/ppp0.pid", "", true},
+      {"sys/class/net/ppp0/ifindex", "zz\n", true},
+      {"proc/733/cmdline", "\xff\xfe no separators at all pppd", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.text.substr(0, 30));
+    Tree t("live");
+    t.write(c.file, c.text);
+    PppDialup d = source(t.root);
+    ASSERT_TRUE(d.ProcessSnapshot());
+    auto r = readLink(d);
+    EXPECT_EQ(r.has_value(), c.reads);
+  }
+  // A process without a readable name isn't in the snapshot.
+  Tree t("live");
+  t.write("proc/733/cmdline", "");
+  PppDialup d = source(t.root);
+  auto snapshot = d.ProcessSnapshot();
+  ASSERT_TRUE(snapshot);
+  ASSERT_EQ(snapshot->size(), 1u);
+  EXPECT_EQ((*snapshot)[0].processId, 1u);
+}
+
+TEST(PppDialup, TheLineSpeedOnTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    DWORD speed;
+  } cases[] = {
+      {{"/dev/ttyS0", "115200", "mru", "1500"}, 115200},
+      {{"ttyS1", "38400", "defaultroute"}, 38400},
+      {{"holdoff", "300", "/dev/ttyUSB0", "57600"}, 57600},
+      {{"mru", "1200"}, 0},
+      {{"call", "isp"}, 0},
+      {{"/dev/ttyS0", "1234"}, 0},
+      {{"/dev/ttyS0", "-9600"}, 0},
+      {{"/dev/ttyS0", "99999999999999999999"}, 0},
+      {{}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PppDialup::SpeedFromArguments(c.args), c.speed) << ::testing::PrintToString(c.args);
+}
+
+TEST(PppDialup, TheRealProcListsThisProgram) {
+  PppDialup d;
+  auto snapshot = d.ProcessSnapshot();
+  ASSERT_TRUE(snapshot);
+  auto self = std::find_if(snapshot->begin(), snapshot->end(),
+                           [](const DialupProcess& p) { return p.processId == static_cast<DWORD>(::getpid()); });
+  ASSERT_NE(self, snapshot->end());
+  EXPECT_EQ(self->exeFile, fs::read_symlink("/proc/self/exe").string());
+}
+
+namespace {
+
+// The real providers' core with only the dial-up source: enough to run the
+// meter's tick by hand.
+class DialupOnly : public Backend {
+ public:
+  explicit DialupOnly(const std::string& root) : dialup(source(root)) {
+    Platform p;
+    p.dialup = &dialup;
+    install(p);
+  }
+  ~DialupOnly() override { uninstall(); }
+  PppDialup dialup;
+};
+
+}  // namespace
+
+TEST(PppDialup, TheMeterFollowsALinkOnTheTree) {
+  Tree t("live");
+  DialupOnly backend(t.root);
+  TInterMeter meter(nullptr);
+  std::vector<std::string> events;
+  meter.OnConnect = [&] { events.push_back("connect"); };
+  meter.OnDisconnect = [&] { events.push_back("disconnect"); };
+  meter.OnScan = [&] { events.push_back("scan"); };
+
+  meter.MeterTick(nullptr);
+  EXPECT_EQ(events, (std::vector<std::string>{"scan"}));
+  EXPECT_EQ(meter.Received(), 100);
+  EXPECT_EQ(meter.Sent(), 2048);
+  EXPECT_EQ(meter.Speed(), 115200);
+
+  t.write("sys/class/net/ppp0/statistics/rx_bytes", "4294968000\n");
+  events.clear();
+  meter.MeterTick(nullptr);
+  EXPECT_EQ(events, (std::vector<std::string>{"connect", "scan"}));
+  EXPECT_TRUE(meter.Connected());
+  EXPECT_EQ(meter.Received(), 704);
+
+  t.remove("sys/class/net/ppp0");
+  events.clear();
+  meter.MeterTick(nullptr);
+  EXPECT_EQ(events, (std::vector<std::string>{"disconnect", "scan"}));
+  EXPECT_FALSE(meter.Connected());
+  EXPECT_EQ(meter.Received(), 704);
+}
