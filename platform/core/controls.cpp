@@ -151,7 +151,15 @@ void TControl::SetCursor(TCursor c) { cursor_ = c; }
 
 void TControl::Invalidate() {
   if (!visible_) return;
-  if (auto* form = ParentForm()) form->InvalidateForm();
+  auto* form = ParentForm();
+  if (!form) return;
+  if (form == this) {
+    form->InvalidateForm();
+    return;
+  }
+  POINT o = OriginInForm();
+  TRect r{o.x, o.y, o.x + width_, o.y + height_};
+  form->InvalidateForm(&r);
 }
 
 LRESULT TControl::Perform(UINT msg, WPARAM w, LPARAM l) {

@@ -104,7 +104,7 @@ void TCustomForm::createHandle() {
     return m.Result;
   });
   SetWindowLongA(handle_, GWL_WNDPROC, defProc_);
-  SetWindowPainter(handle_, [this](QImage& image) { PaintTo(image); });
+  SetWindowPainter(handle_, [this](QImage& image, const RECT& clip) { PaintTo(image, clip); });
   if (!icon_.Empty()) SetWindowIcon(handle_, icon_.Handle());
   syncFromWindow();
 }
@@ -256,8 +256,8 @@ void TCustomForm::AfterConstruction() {
   }
 }
 
-void TCustomForm::InvalidateForm() {
-  if (handle_) InvalidateWindow(handle_);
+void TCustomForm::InvalidateForm(const TRect* rect) {
+  if (handle_) InvalidateWindow(handle_, rect);
 }
 
 void TCustomForm::Paint(TCanvas& canvas) {
@@ -265,14 +265,19 @@ void TCustomForm::Paint(TCanvas& canvas) {
   canvas.FillRect(ClientRect());
 }
 
-void TCustomForm::PaintTo(QImage& image) {
-  if (image.width() != clientWidth_ || image.height() != clientHeight_ || image.isNull())
+void TCustomForm::PaintTo(QImage& image) { PaintTo(image, TRect{0, 0, clientWidth_, clientHeight_}); }
+
+void TCustomForm::PaintTo(QImage& image, const TRect& clip) {
+  TRect area = clip;
+  if (image.width() != std::max(1, clientWidth_) || image.height() != std::max(1, clientHeight_) || image.isNull()) {
     image = QImage(std::max(1, clientWidth_), std::max(1, clientHeight_), QImage::Format_RGB32);
+    area = TRect{0, 0, clientWidth_, clientHeight_};
+  }
   TCanvas canvas(&image);
   bool wasVisible = Visible();
   // Paint even while hidden (tests render forms that were never shown).
   if (!wasVisible) TControl::SetVisible(true);
-  PaintTree(canvas, TRect{0, 0, clientWidth_, clientHeight_});
+  PaintTree(canvas, area);
   if (!wasVisible) TControl::SetVisible(false);
   canvas.Flush();
 }

@@ -73,8 +73,10 @@ class TCustomForm : public TWinControl {
   // Runs OnCreate; an exception is reported and creation goes on.
   virtual void AfterConstruction();
 
-  // Renders the client area (the host's paint and tests).
+  // Renders the client area (the host's paint and tests); with a clip, only
+  // that part is drawn again into an image of the client area's size.
   void PaintTo(QImage& image);
+  void PaintTo(QImage& image, const TRect& clip);
 
   // The form window's procedure (the first in its chain).
   virtual void FormWndProc(TMessage& message);
@@ -82,7 +84,7 @@ class TCustomForm : public TWinControl {
   WNDPROC DefaultWndProc() const { return defProc_; }
 
   // Called by controls when part of the form needs drawing.
-  void InvalidateForm();
+  void InvalidateForm(const TRect* rect = nullptr);
   void ControlDestroyed(TControl* c);
   void FocusControl(TWinControl* c);
   TControl* MouseControl() const { return mouseControl_; }

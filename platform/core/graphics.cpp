@@ -56,6 +56,7 @@ TFont::TFont() = default;
 
 void TFont::Assign(const TFont& other) {
   if (*this == other) return;
+  if (name_ != other.name_ || height_ != other.height_ || style_ != other.style_) resolved_ = other.resolved_;
   name_ = other.name_;
   height_ = other.height_;
   style_ = other.style_;
@@ -66,12 +67,14 @@ void TFont::Assign(const TFont& other) {
 void TFont::SetName(const std::string& name) {
   if (name == name_) return;
   name_ = name;
+  resolved_.reset();
   Changed();
 }
 
 void TFont::SetHeight(int height) {
   if (height == height_) return;
   height_ = height;
+  resolved_.reset();
   Changed();
 }
 
@@ -86,6 +89,7 @@ void TFont::SetSize(int points) { SetHeight(-static_cast<int>(std::lround(points
 void TFont::SetStyle(TFontStyles style) {
   if (style == style_) return;
   style_ = style;
+  resolved_.reset();
   Changed();
 }
 
@@ -106,6 +110,7 @@ QString substituteFamily(const std::string& name) {
 }  // namespace
 
 QFont TFont::ToQFont() const {
+  if (resolved_) return *resolved_;
   QFont f(substituteFamily(name_));
   f.setStyleStrategy(static_cast<QFont::StyleStrategy>(QFont::NoAntialias | QFont::PreferMatch));
   f.setHintingPreference(QFont::PreferFullHinting);
@@ -122,6 +127,7 @@ QFont TFont::ToQFont() const {
   f.setItalic(style_ & fsItalic);
   f.setUnderline(style_ & fsUnderline);
   f.setStrikeOut(style_ & fsStrikeOut);
+  resolved_ = std::make_shared<const QFont>(f);
   return f;
 }
 

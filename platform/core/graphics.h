@@ -113,6 +113,9 @@ class TFont : public TGraphicsObject {
   int height_ = -11;
   TFontStyles style_ = 0;
   TColor color_ = clWindowText;
+  // Resolving a face is costly (fontconfig); the result is kept until a
+  // property other than the colour changes.
+  mutable std::shared_ptr<const QFont> resolved_;
 };
 
 enum class TPenStyle { psSolid, psDash, psDot, psClear };

@@ -81,7 +81,8 @@ class DisplayHost {
   virtual void setTopMost(HWND h, bool topMost) = 0;
   virtual void setIcon(HWND h, HICON icon) = 0;
   virtual void setCursor(HWND h, HCURSOR cursor) = 0;
-  virtual void invalidate(HWND h) = 0;
+  // The part of the client area to draw again (null: all of it).
+  virtual void invalidate(HWND h, const RECT* r) = 0;
   virtual void setForeground(HWND h) = 0;
   virtual FrameExtents frameExtents(HWND h, DWORD style) = 0;
   virtual POINT cursorPos() = 0;

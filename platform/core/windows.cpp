@@ -544,9 +544,9 @@ int GetSystemMetrics(int index) {
   }
 }
 
-BOOL InvalidateWindow(HWND h) {
+BOOL InvalidateWindow(HWND h, const RECT* r) {
   if (!find(h)) return FALSE;
-  if (auto* d = display()) d->invalidate(h);
+  if (auto* d = display()) d->invalidate(h, r);
   return TRUE;
 }
 
@@ -688,12 +688,12 @@ void SetWindowPainter(HWND h, PaintFn fn) {
   if (auto* w = find(h)) w->painter = std::move(fn);
 }
 
-bool PaintWindow(HWND h, QImage& target) {
+bool PaintWindow(HWND h, QImage& target, const RECT& clip) {
   auto* w = find(h);
   if (!w || !w->painter) return false;
   PaintFn fn = w->painter;
   try {
-    fn(target);
+    fn(target, clip);
   } catch (...) {
     HandleDispatchException(std::current_exception());
   }

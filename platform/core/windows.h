@@ -64,7 +64,7 @@ BOOL SetForegroundWindow(HWND h);
 HWND GetForegroundWindow();
 BOOL GetCursorPos(POINT* p);
 int GetSystemMetrics(int index);
-BOOL InvalidateWindow(HWND h);
+BOOL InvalidateWindow(HWND h, const RECT* r = nullptr);
 void SetWindowIcon(HWND h, HICON icon);
 void SetWindowCursor(HWND h, HCURSOR cursor);
 
@@ -100,10 +100,12 @@ void HostMinimizedChanged(HWND h, bool minimized);
 LRESULT HostSendMessage(HWND h, UINT msg, WPARAM w, LPARAM l);
 
 // Paint callbacks: a window with a painter draws itself when the host asks.
-using PaintFn = std::function<void(QImage& target)>;
+// The painter draws the part `clip` of the client area into `target`, which
+// keeps what was drawn before (it is sized to the client area first).
+using PaintFn = std::function<void(QImage& target, const RECT& clip)>;
 void SetWindowPainter(HWND h, PaintFn fn);
 // Renders the client area of the window (the host's paint, or a test).
-bool PaintWindow(HWND h, QImage& target);
+bool PaintWindow(HWND h, QImage& target, const RECT& clip);
 
 // The process id the core reports for its own windows.
 DWORD CurrentProcessId();

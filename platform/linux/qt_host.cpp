@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -198,11 +199,15 @@ void HostWidget::applyFlags(bool frameless, bool topMost) {
   if (wasVisible) show();
 }
 
-void HostWidget::paintEvent(QPaintEvent*) {
-  if (buffer_.size() != size()) buffer_ = QImage(size(), QImage::Format_RGB32);
-  if (!PaintWindow(handle_, buffer_)) buffer_.fill(ColorToQRgb(clBtnFace));
+void HostWidget::paintEvent(QPaintEvent* e) {
+  // Only what was invalidated is drawn again; the rest of the back buffer
+  // stays as it was.
+  QRect r = e->rect();
+  if (buffer_.size() != size()) r = rect();
+  if (!PaintWindow(handle_, buffer_, RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}))
+    buffer_.fill(ColorToQRgb(clBtnFace));
   QPainter p(this);
-  p.drawImage(0, 0, buffer_);
+  p.drawImage(r.topLeft(), buffer_, r);
 }
 
 void HostWidget::sendMouse(unsigned msg, QMouseEvent* e) {
@@ -379,8 +384,13 @@ void QtDisplay::setCursor(HWND h, HCURSOR cursor) {
   w->setCursor(QCursor(QPixmap::fromImage(image), hot.x, hot.y));
 }
 
-void QtDisplay::invalidate(HWND h) {
-  if (auto* w = widget(h)) w->update();
+void QtDisplay::invalidate(HWND h, const RECT* r) {
+  auto* w = widget(h);
+  if (!w) return;
+  if (r)
+    w->update(QRect(r->left, r->top, r->width(), r->height()));
+  else
+    w->update();
 }
 
 void QtDisplay::setForeground(HWND h) {

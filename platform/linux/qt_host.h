@@ -52,7 +52,7 @@ class QtDisplay : public DisplayHost {
   void setTopMost(HWND h, bool topMost) override;
   void setIcon(HWND h, HICON icon) override;
   void setCursor(HWND h, HCURSOR cursor) override;
-  void invalidate(HWND h) override;
+  void invalidate(HWND h, const RECT* r) override;
   void setForeground(HWND h) override;
   FrameExtents frameExtents(HWND h, DWORD style) override;
   POINT cursorPos() override;

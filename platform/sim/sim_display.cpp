@@ -30,7 +30,7 @@ void SimDisplay::setStyle(HWND h, DWORD style, DWORD exStyle) {
 void SimDisplay::setTopMost(HWND h, bool topMost) { windows[h].topMost = topMost; }
 void SimDisplay::setIcon(HWND h, HICON icon) { windows[h].icon = icon; }
 void SimDisplay::setCursor(HWND h, HCURSOR cursor) { windows[h].cursor = cursor; }
-void SimDisplay::invalidate(HWND h) { ++windows[h].invalidations; }
+void SimDisplay::invalidate(HWND h, const RECT*) { ++windows[h].invalidations; }
 void SimDisplay::setForeground(HWND h) { foreground = h; }
 
 FrameExtents SimDisplay::frameExtents(HWND /*h*/, DWORD style) {

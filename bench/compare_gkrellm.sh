@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Lumbra beside gkrellm on one virtual desktop (Xvfb + openbox + tint2):
+# CPU share and memory of each monitor, the X server and the panel.
+#
+#   bench/compare_gkrellm.sh [--seconds N] [--binary PATH]
+#
+# Four phases of N seconds (default 60) on the same desktop:
+#   idle      nothing but the desktop (the baseline of X, panel and WM)
+#   side      Lumbra and gkrellm together, as a person would run them
+#   lumbra    Lumbra alone     } so the X server's and the panel's extra
+#   gkrellm   gkrellm alone    } work can be put down to the one that caused it
+# Lumbra runs at its default 100 ms sampling; gkrellm at update_HZ 10.
+# CPU is read from /proc/PID/stat (user + system ticks) at the start and end
+# of each phase; RSS is VmRSS at the end, VmHWM the peak.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+seconds=60
+binary=$repo/build/lumbra
+while (($#)); do
+  case $1 in
+    --seconds) seconds=$2; shift 2 ;;
+    --binary) binary=$2; shift 2 ;;
+    *) echo "usage: $0 [--seconds N] [--binary PATH]" >&2; exit 2 ;;
+  esac
+done
+[[ -x "$binary" ]] || { echo "compare: $binary not found; build first" >&2; exit 1; }
+if ! command -v gkrellm >/dev/null; then
+  echo "compare: installing gkrellm" >&2
+  if [[ $(id -u) -eq 0 ]]; then apt-get install -y --no-install-recommends gkrellm >/dev/null
+  else sudo apt-get install -y --no-install-recommends gkrellm >/dev/null; fi
+fi
+
+out=$repo/build/bench-compare
+rm -rf "$out"
+mkdir -p "$out/app" "$out/home/.config" "$out/home/.gkrellm2"
+cp "$binary" "$out/app/"
+cp "$(dirname "$binary")"/[0-9].ico "$out/app/"
+printf 'update_HZ 10\n' > "$out/home/.gkrellm2/user-config"
+export HOME=$out/home XDG_CONFIG_HOME=$out/home/.config
+
+# shellcheck source=../scripts/desktop-lib.sh
+source "$repo/scripts/desktop-lib.sh"
+lumbra_pid="" gkrellm_pid=""
+stop_programs() {
+  for p in $lumbra_pid $gkrellm_pid; do kill -TERM "$p" 2>/dev/null || true; done
+  for p in $lumbra_pid $gkrellm_pid; do wait "$p" 2>/dev/null || true; done
+  lumbra_pid="" gkrellm_pid=""
+}
+cleanup() { stop_programs; desktop_stop; }
+trap cleanup EXIT
+unset DISPLAY
+desktop_start "$out/desktop"
+
+pid_of() { pgrep -n -x "$1" || true; }
+xvfb=$(pid_of Xvfb) panel=$(pid_of tint2) wm=$(pid_of openbox)
+hz=$(getconf CLK_TCK)
+
+ticks() {  # utime + stime of a pid, 0 when gone
+  awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0
+}
+rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
+hwm_kb() { awk '/^VmHWM/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
+
+start_lumbra() { (cd "$out/app" && exec ./"$(basename "$binary")" >"$out/lumbra.log" 2>&1) & lumbra_pid=$!; }
+start_gkrellm() { gkrellm >"$out/gkrellm.log" 2>&1 & gkrellm_pid=$!; }
+
+# phase NAME: measures every process of interest for $seconds.
+declare -A result
+phase() {
+  local name=$1 names=(xvfb panel wm) pids=("$xvfb" "$panel" "$wm")
+  [[ -n "$lumbra_pid" ]] && names+=(lumbra) && pids+=("$lumbra_pid")
+  [[ -n "$gkrellm_pid" ]] && names+=(gkrellm) && pids+=("$gkrellm_pid")
+  sleep 3  # let start-up settle before measuring
+  local before=() i
+  for i in "${!pids[@]}"; do before[i]=$(ticks "${pids[i]}"); done
+  local t0; t0=$(date +%s%N)
+  sleep "$seconds"
+  local t1; t1=$(date +%s%N)
+  local wall_ms=$(( (t1 - t0) / 1000000 ))
+  for i in "${!pids[@]}"; do
+    local used=$(( $(ticks "${pids[i]}") - before[i] ))
+    # CPU share in per mille of one core.
+    result[$name.${names[i]}.cpu]=$(( used * 1000 * 1000 / hz / wall_ms ))
+    result[$name.${names[i]}.rss]=$(rss_kb "${pids[i]}")
+    result[$name.${names[i]}.hwm]=$(hwm_kb "${pids[i]}")
+  done
+  echo "phase $name done (${wall_ms} ms)" >&2
+}
+
+phase idle
+start_lumbra; start_gkrellm; phase side; stop_programs
+start_lumbra; phase lumbra; stop_programs
+start_gkrellm; phase gkrellm; stop_programs
+
+permille() { printf '%d.%d%%' $(( $1 / 10 )) $(( $1 % 10 )); }
+v() { echo "${result[$1]:-0}"; }
+echo
+echo "CPU share of one core over ${seconds} s; RSS at the end (peak)"
+echo
+echo "| phase | Lumbra | gkrellm | Xvfb | tint2 | openbox |"
+echo "|---|---|---|---|---|---|"
+for p in idle side lumbra gkrellm; do
+  row="| $p |"
+  for n in lumbra gkrellm xvfb panel wm; do
+    if [[ -n "${result[$p.$n.cpu]:-}" ]]; then
+      row+=" $(permille "$(v "$p.$n.cpu")"), $(( $(v "$p.$n.rss") / 1024 )) MB ($(( $(v "$p.$n.hwm") / 1024 )) MB) |"
+    else
+      row+=" - |"
+    fi
+  done
+  echo "$row"
+done
+# Whole-desktop cost: the program itself plus what the X server, the panel
+# and the window manager spent beyond the idle desktop while it ran alone.
+desk() {
+  local p=$1 n=$2 extra=0 k
+  for k in xvfb panel wm; do extra=$(( extra + $(v "$p.$k.cpu") - $(v "idle.$k.cpu") )); done
+  (( extra < 0 )) && extra=0
+  echo $(( $(v "$p.$n.cpu") + extra ))
+}
+l=$(desk lumbra lumbra) g=$(desk gkrellm gkrellm)
+echo
+echo "whole-desktop CPU: Lumbra $(permille "$l"), gkrellm $(permille "$g")"
+if (( g > 0 )); then
+  echo "ratio Lumbra / gkrellm: $(( l * 100 / g ))% (target: at most 50%)"
+fi
+echo "Lumbra RSS: $(( $(v lumbra.lumbra.rss) / 1024 )) MB (target: at most 30 MB)"
