@@ -190,11 +190,11 @@ TEST_F(Sampling, BarAndHintMayComeFromTwoReadings) {
 }
 
 TEST_F(Sampling, LongTooltipIsCutTo62Characters) {
-  Form1->Edit1->SetText("1234567890");
-  Form1->Edit2->SetText("9876543210");
+  Form1->Edit1->SetText("2147483647");
+  Form1->Edit2->SetText("2147483640");
   SetFree(45, 45, 90);
   Tick();
-  std::string full = "User: 55% GDI: 55% Bytes Sent: 1234567890 Bytes Received: 9876543210";
+  std::string full = "User: 55% GDI: 55% Bytes Sent: 2147483647 Bytes Received: 2147483640";
   EXPECT_EQ(Form1->tic->ToolTip(), full.substr(0, 62));
 }
 
