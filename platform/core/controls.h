@@ -231,6 +231,16 @@ class TWinControl : public TControl {
   bool aligning_ = false;
 };
 
+// The DrawText flag of a text alignment.
+inline UINT AlignmentFormat(TAlignment a) {
+  switch (a) {
+    case TAlignment::taRightJustify: return DT_RIGHT;
+    case TAlignment::taCenter: return DT_CENTER;
+    case TAlignment::taLeftJustify:
+    default: return DT_LEFT;
+  }
+}
+
 // Paints a Windows 95 3-D frame (Frame3D): top-left in the first colour,
 // bottom-right in the second; shrinks the rectangle by `width`.
 void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width);

@@ -6,15 +6,6 @@ namespace lumbra {
 
 namespace {
 
-UINT alignmentFormat(TAlignment a) {
-  switch (a) {
-    case TAlignment::taRightJustify: return DT_RIGHT;
-    case TAlignment::taCenter: return DT_CENTER;
-    case TAlignment::taLeftJustify:
-    default: return DT_LEFT;
-  }
-}
-
 // The colours of a bevel's top-left and bottom-right sides.
 void bevelColors(TBevelCut cut, TColor face, TColor& topLeft, TColor& bottomRight) {
   switch (cut) {
@@ -102,7 +93,7 @@ void TPanel::Paint(TCanvas& canvas) {
   canvas.Brush().SetColor(Color());
   canvas.FillRect(r);
   canvas.Brush().SetStyle(TBrushStyle::bsClear);
-  canvas.DrawText(Caption(), r, DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS | alignmentFormat(alignment_));
+  canvas.DrawText(Caption(), r, DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS | AlignmentFormat(alignment_));
 }
 
 // ---------------------------------------------------------------- TBevel

@@ -8,15 +8,6 @@ namespace lumbra {
 
 namespace {
 
-UINT alignmentFormat(TAlignment a) {
-  switch (a) {
-    case TAlignment::taRightJustify: return DT_RIGHT;
-    case TAlignment::taCenter: return DT_CENTER;
-    case TAlignment::taLeftJustify:
-    default: return DT_LEFT;
-  }
-}
-
 TRect inflate(TRect r, int d) { return TRect{r.left + d, r.top + d, r.right - d, r.bottom - d}; }
 
 // The dotted focus rectangle: every other pixel of the outline.
@@ -72,7 +63,7 @@ TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {
 }
 
 UINT TLabel::TextFormat() const {
-  UINT f = DT_EXPANDTABS | alignmentFormat(alignment_);
+  UINT f = DT_EXPANDTABS | AlignmentFormat(alignment_);
   if (wordWrap_) f |= DT_WORDBREAK;
   if (!showAccelChar_) f |= DT_NOPREFIX;
   return f;
