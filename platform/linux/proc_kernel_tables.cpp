@@ -13,23 +13,19 @@ namespace lumbra::linuxp {
 
 namespace {
 
-// Plain reads: these small files are read six times a tick.
-std::optional<std::string> slurp(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+// Reads a whole small file from offset 0.
+std::optional<std::string> preadAll(int fd) {
   char buf[512];
   std::string text;
+  off_t offset = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
+    ssize_t n = ::pread(fd, buf, sizeof buf, offset);
+    if (n < 0) return std::nullopt;
     if (n == 0) break;
     text.append(buf, static_cast<std::size_t>(n));
+    offset += n;
     if (text.size() > 4096) break;  // these files are a line each
   }
-  ::close(fd);
   return text;
 }
 
@@ -43,8 +39,7 @@ std::optional<unsigned long long> number(const std::string& text, std::size_t& p
   return v;
 }
 
-std::optional<unsigned long long> single(const std::string& path) {
-  auto text = slurp(path);
+std::optional<unsigned long long> single(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   std::size_t pos = 0;
   auto v = number(*text, pos);
@@ -57,6 +52,28 @@ std::optional<unsigned long long> single(const std::string& path) {
 }  // namespace
 
 ProcKernelTables::ProcKernelTables(std::string procRoot) : root_(std::move(procRoot)) {}
+
+ProcKernelTables::~ProcKernelTables() {
+  for (Kept& k : kept_)
+    if (k.fd >= 0) ::close(k.fd);
+}
+
+std::optional<std::string> ProcKernelTables::read(Which which) {
+  // These files are read six times a tick: they stay open and are read
+  // again from the start, which gives the kernel's current figures each
+  // time without an open and a close per read.
+  static const char* const kPaths[] = {"/loadavg", "/sys/kernel/threads-max", "/sys/kernel/pid_max",
+                                       "/sys/fs/file-nr"};
+  Kept& k = kept_[static_cast<int>(which)];
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (k.fd < 0) k.fd = ::open((root_ + kPaths[static_cast<int>(which)]).c_str(), O_RDONLY | O_CLOEXEC);
+    if (k.fd < 0) return std::nullopt;
+    if (auto text = preadAll(k.fd)) return text;
+    ::close(k.fd);  // a stale handle: open it once more
+    k.fd = -1;
+  }
+  return std::nullopt;
+}
 
 WORD ProcKernelTables::FreePercent(unsigned long long used, unsigned long long limit) {
   if (limit == 0) return 0;
@@ -77,10 +94,10 @@ void ProcKernelTables::FreeModule(LONG /*instance*/) {}
 DWORD ProcKernelTables::GetProcAddress(LONG /*instance*/, const std::string& name) {
   if (name != "GetFreeSystemResources") return 0;
   // The task table: "running/total" is the fourth field of loadavg.
-  auto loadavg = slurp(root_ + "/loadavg");
-  auto threadsMax = single(root_ + "/sys/kernel/threads-max");
-  auto pidMax = single(root_ + "/sys/kernel/pid_max");
-  auto fileNr = slurp(root_ + "/sys/fs/file-nr");
+  auto loadavg = read(Which::LoadAvg);
+  auto threadsMax = single(read(Which::ThreadsMax));
+  auto pidMax = single(read(Which::PidMax));
+  auto fileNr = read(Which::FileNr);
   if (!loadavg || !threadsMax || !pidMax || !fileNr) return 0;
   std::size_t slash = loadavg->find('/');
   if (slash == std::string::npos) return 0;

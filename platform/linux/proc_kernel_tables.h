@@ -5,6 +5,7 @@
 //   system = the lower of the two, as the 9x window manager reported it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/core/kernel_tables.h"
@@ -14,6 +15,9 @@ namespace lumbra::linuxp {
 class ProcKernelTables : public KernelTables {
  public:
   explicit ProcKernelTables(std::string procRoot = "/proc");
+  ~ProcKernelTables() override;
+  ProcKernelTables(const ProcKernelTables&) = delete;
+  ProcKernelTables& operator=(const ProcKernelTables&) = delete;
   LONG LoadModule(const std::string& name) override;
   void FreeModule(LONG instance) override;
   DWORD GetProcAddress(LONG instance, const std::string& name) override;
@@ -23,7 +27,14 @@ class ProcKernelTables : public KernelTables {
   static WORD FreePercent(unsigned long long used, unsigned long long limit);
 
  private:
+  enum class Which { LoadAvg, ThreadsMax, PidMax, FileNr };
+  struct Kept {
+    int fd = -1;
+  };
+  std::optional<std::string> read(Which which);
+
   std::string root_;
+  Kept kept_[4];
   WORD userFree_ = 0;
   WORD gdiFree_ = 0;
 };
