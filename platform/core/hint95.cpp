@@ -4,22 +4,15 @@ namespace lumbra {
 
 // ---------------------------------------------------------------- THint95Window
 
-THint95Window::THint95Window(TComponent* owner) : THintWindow(owner) {
-  // The status-bar font: MS Sans Serif, 8 points.
-  Font().SetName("MS Sans Serif");
-  Font().SetHeight(-11);
-  Font().SetColor(clInfoText);
-  SetColor(clInfoBk);
-}
+// The base window already has the status-bar font (MS Sans Serif, 8 points)
+// and the info colours.
+THint95Window::THint95Window(TComponent* owner) : THintWindow(owner) {}
 
 TRect THint95Window::CalcHintRect(int maxWidth, const std::string& text) {
-  TCanvas measure;
-  measure.Font().Assign(Font());
-  TRect r{0, 0, maxWidth, 0};
-  measure.DrawText(text, r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-  // The edge, and air of two pixels beside and one above and below the text.
-  r.right += 6;
-  r.bottom += 4;
+  // The raised edge takes the place of the frame; one more pixel of air
+  // above and below the text.
+  TRect r = THintWindow::CalcHintRect(maxWidth, text);
+  r.bottom += 2;
   return r;
 }
 
