@@ -397,25 +397,22 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
   Label14->SetCaption(" " + info->ProductID());
 }
 
-}  // namespace lumbra
 
-namespace lumbra {
-
-bool TForm1::ApplyBand(TGauge* gauge, const char*& iconFile) {
+const char* TForm1::ApplyBand(TGauge* gauge) {
   std::int64_t used = gauge->Progress();
   if (used < 33) {
     gauge->SetForeColor(clLime);
-    iconFile = "3.ico";
-  } else if (used < 66) {
-    gauge->SetForeColor(clYellow);
-    iconFile = "2.ico";
-  } else if (used < 100) {
-    gauge->SetForeColor(clRed);
-    iconFile = "1.ico";
-  } else {
-    return false;  // nothing free: the colour stays, no picture is loaded
+    return "3.ico";
   }
-  return true;
+  if (used < 66) {
+    gauge->SetForeColor(clYellow);
+    return "2.ico";
+  }
+  if (used < 100) {
+    gauge->SetForeColor(clRed);
+    return "1.ico";
+  }
+  return nullptr;  // nothing free: the colour stays, no picture is loaded
 }
 
 void TForm1::Timer1Timer(TObject* /*Sender*/) {
@@ -442,12 +439,10 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
   Gauge4->SetProgress(Gauge4->MaxValue() - static_cast<std::int64_t>(info->MemoryAvailPhys()));
   Gauge4->SetHint("Physical Memory Free " + std::to_string(info->MemoryAvailPhys()) + " bytes");
   // 7.
-  const char* unused = nullptr;
-  ApplyBand(Gauge1, unused);
-  ApplyBand(Gauge2, unused);
+  ApplyBand(Gauge1);
+  ApplyBand(Gauge2);
   // 8. The picture reaches the tray with the tooltip write below.
-  const char* iconFile = nullptr;
-  if (ApplyBand(Gauge3, iconFile)) tic->Icon()->LoadFromFile(iconFile);
+  if (const char* iconFile = ApplyBand(Gauge3)) tic->Icon()->LoadFromFile(iconFile);
   // 9.
   tic->SetToolTip("User: " + std::to_string(Gauge2->Progress()) + "%" + " GDI: " + std::to_string(Gauge1->Progress()) +
                   "%" + " Bytes Sent: " + Edit1->Text() + " Bytes Received: " + Edit2->Text());
@@ -458,9 +453,6 @@ void TForm1::Button1Click(TObject* /*Sender*/) {
   Timer1->SetInterval(static_cast<UINT>(StrToInt(Edit3->Text())));
 }
 
-}  // namespace lumbra
-
-namespace lumbra {
 
 void TForm1::imConnect() {
   LastSent = 0;

@@ -80,8 +80,9 @@ class TForm1 : public TForm {
  private:
   void createControls();
   void createMenu();
-  // The bar colour of a resource gauge's band; true when a band applied.
-  static bool ApplyBand(TGauge* gauge, const char*& iconFile);
+  // Sets the bar colour of a resource gauge's band and returns the band's
+  // icon file; nullptr (colour unchanged) when nothing is free.
+  static const char* ApplyBand(TGauge* gauge);
 };
 
 extern TForm1* Form1;
