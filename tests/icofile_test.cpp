@@ -415,6 +415,31 @@ TEST_F(IconFiles, LoadsAFileAndKeepsThePictureOnEveryError) {
   EXPECT_EQ(icon.Image(), before);
 }
 
+// The file is read on every load: the same name written again with other
+// pixels of the same size gives the new picture, and damage after a good
+// load of the same name is still refused.
+TEST_F(IconFiles, EveryLoadSeesTheFileAsItIsNow) {
+  Dib white = SmallDib();
+  white.bpp = 24;
+  white.palette.clear();
+  Dib black = white;
+  black.value = [](int, int) { return 0u; };
+  white.value = [](int, int) { return 0xFFFFFFu; };
+  const Bytes w = Ico(white), b = Ico(black);
+  ASSERT_EQ(w.size(), b.size());
+  TIcon icon;
+  for (int round = 0; round < 2; ++round) {
+    icon.LoadFromFile(Write("3.ico", w));
+    EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);
+    icon.LoadFromFile(Write("3.ico", b));
+    EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
+  }
+  Bytes bad = w;
+  bad[2] = 7;
+  EXPECT_THROW(icon.LoadFromFile(Write("3.ico", bad)), EInvalidGraphic);
+  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
+}
+
 TEST_F(IconFiles, BareNameIsLookedForInTheCurrentDirectory) {
   Write("2.ico", Ico(SmallDib()));
   auto old = std::filesystem::current_path();

@@ -10,6 +10,7 @@
 #include "platform/core/platform.h"
 #include "platform/core/registry.h"
 #include "platform/core/sysapi.h"
+#include "platform/linux/kept_file.h"
 #include "platform/linux/machine_view.h"
 #include "platform/linux/proc_system_facts.h"
 #include "probes/sysinf32.h"
@@ -214,6 +215,34 @@ TEST(LinuxFacts, ProcessorFamiliesAndArchitectures) {
     const ProcessorFacts p = f.processor();
     EXPECT_EQ(p.architecture, c.arch) << c.machine << " " << c.family.value_or("-");
     EXPECT_EQ(p.processorType, c.type) << c.machine << " " << c.family.value_or("-");
+  }
+}
+
+// A kept file gives the file's text as it is at each read: written again
+// in place, grown past the first buffer, appearing late, or too large.
+TEST(LinuxFacts, KeptFilesAreReadAfreshEachTime) {
+  TempDir dir;
+  linuxp::KeptFile f((dir.path() / "table").string(), 4000);
+  EXPECT_FALSE(f.read());  // not there yet
+  dir.write("table", "1 2 3\n");
+  ASSERT_TRUE(f.read());
+  EXPECT_EQ(*f.read(), "1 2 3\n");
+  dir.write("table", "9\n");
+  EXPECT_EQ(*f.read(), "9\n");
+  const std::string big(1500, 'x');
+  dir.write("table", big);
+  EXPECT_EQ(*f.read(), big);
+  dir.write("table", std::string(4001, 'y'));
+  EXPECT_FALSE(f.read());
+  dir.write("table", "");
+  EXPECT_EQ(*f.read(), "");
+  // The real kernel files give their text in one piece each time.
+  linuxp::KeptFile meminfo("/proc/meminfo");
+  for (int i = 0; i < 3; ++i) {
+    auto text = meminfo.read();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->substr(0, 9), "MemTotal:");
+    EXPECT_EQ(text->back(), '\n');
   }
 }
 

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "platform/core/graphics.h"
 
@@ -291,7 +293,38 @@ std::vector<std::uint8_t> readLocalFile(const std::string& path) {
 
 }  // namespace
 
-QImage DecodeIcoFile(const std::vector<std::uint8_t>& bytes) { return decodeFile(bytes, kTypeIcon).image; }
+// The tray's picture is read from its file on every sampling tick, and it
+// is nearly always the same few files: the pictures of the last few icon
+// files decoded are remembered by their whole contents, so reading a file
+// is still done each time but decoding the same bytes again is not.
+// Decoding is a pure function of the bytes; failures are never remembered.
+QImage DecodeIcoFile(const std::vector<std::uint8_t>& bytes) {
+  struct Recent {
+    std::vector<std::uint8_t> bytes;
+    QImage image;
+  };
+  constexpr std::size_t kKept = 4;
+  constexpr std::size_t kLargestKept = 64 * 1024;
+  static std::mutex lock;
+  static std::vector<Recent> recent;  // newest last
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+      if (recent[i].bytes != bytes) continue;
+      QImage image = recent[i].image;
+      std::rotate(recent.begin() + static_cast<std::ptrdiff_t>(i), recent.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  recent.end());
+      return image;
+    }
+  }
+  QImage image = decodeFile(bytes, kTypeIcon).image;
+  if (bytes.size() <= kLargestKept) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (recent.size() == kKept) recent.erase(recent.begin());
+    recent.push_back(Recent{bytes, image});
+  }
+  return image;
+}
 
 QImage DecodeCursorFile(const std::vector<std::uint8_t>& bytes, POINT* hotSpot) {
   Decoded d = decodeFile(bytes, kTypeCursor);

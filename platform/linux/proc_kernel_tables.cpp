@@ -1,6 +1,5 @@
 #include "platform/linux/proc_kernel_tables.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,24 +12,8 @@ namespace lumbra::linuxp {
 
 namespace {
 
-// Reads a whole small file from offset 0.
-std::optional<std::string> preadAll(int fd) {
-  char buf[512];
-  std::string text;
-  off_t offset = 0;
-  for (;;) {
-    ssize_t n = ::pread(fd, buf, sizeof buf, offset);
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    offset += n;
-    if (text.size() > 4096) break;  // these files are a line each
-  }
-  return text;
-}
-
 // Reads an unsigned decimal at `pos`, skipping blanks first; advances pos.
-std::optional<unsigned long long> number(const std::string& text, std::size_t& pos) {
+std::optional<unsigned long long> number(std::string_view text, std::size_t& pos) {
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
   unsigned long long v = 0;
   auto [end, ec] = std::from_chars(text.data() + pos, text.data() + text.size(), v);
@@ -39,7 +22,7 @@ std::optional<unsigned long long> number(const std::string& text, std::size_t& p
   return v;
 }
 
-std::optional<unsigned long long> single(const std::optional<std::string>& text) {
+std::optional<unsigned long long> single(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
   std::size_t pos = 0;
   auto v = number(*text, pos);
@@ -51,29 +34,15 @@ std::optional<unsigned long long> single(const std::optional<std::string>& text)
 
 }  // namespace
 
-ProcKernelTables::ProcKernelTables(std::string procRoot) : root_(std::move(procRoot)) {}
+// These files are read six times a tick: they stay open.
+ProcKernelTables::ProcKernelTables(std::string procRoot)
+    : root_(std::move(procRoot)),
+      loadAvg_(root_ + "/loadavg", 4096),
+      threadsMax_(root_ + "/sys/kernel/threads-max", 4096),
+      pidMax_(root_ + "/sys/kernel/pid_max", 4096),
+      fileNr_(root_ + "/sys/fs/file-nr", 4096) {}
 
-ProcKernelTables::~ProcKernelTables() {
-  for (Kept& k : kept_)
-    if (k.fd >= 0) ::close(k.fd);
-}
-
-std::optional<std::string> ProcKernelTables::read(Which which) {
-  // These files are read six times a tick: they stay open and are read
-  // again from the start, which gives the kernel's current figures each
-  // time without an open and a close per read.
-  static const char* const kPaths[] = {"/loadavg", "/sys/kernel/threads-max", "/sys/kernel/pid_max",
-                                       "/sys/fs/file-nr"};
-  Kept& k = kept_[static_cast<int>(which)];
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (k.fd < 0) k.fd = ::open((root_ + kPaths[static_cast<int>(which)]).c_str(), O_RDONLY | O_CLOEXEC);
-    if (k.fd < 0) return std::nullopt;
-    if (auto text = preadAll(k.fd)) return text;
-    ::close(k.fd);  // a stale handle: open it once more
-    k.fd = -1;
-  }
-  return std::nullopt;
-}
+ProcKernelTables::~ProcKernelTables() = default;
 
 WORD ProcKernelTables::FreePercent(unsigned long long used, unsigned long long limit) {
   if (limit == 0) return 0;
@@ -94,13 +63,14 @@ void ProcKernelTables::FreeModule(LONG /*instance*/) {}
 DWORD ProcKernelTables::GetProcAddress(LONG /*instance*/, const std::string& name) {
   if (name != "GetFreeSystemResources") return 0;
   // The task table: "running/total" is the fourth field of loadavg.
-  auto loadavg = read(Which::LoadAvg);
-  auto threadsMax = single(read(Which::ThreadsMax));
-  auto pidMax = single(read(Which::PidMax));
-  auto fileNr = read(Which::FileNr);
+  // Each view lasts until its own file's next read, which is after this call.
+  auto loadavg = loadAvg_.read();
+  auto threadsMax = single(threadsMax_.read());
+  auto pidMax = single(pidMax_.read());
+  auto fileNr = fileNr_.read();
   if (!loadavg || !threadsMax || !pidMax || !fileNr) return 0;
   std::size_t slash = loadavg->find('/');
-  if (slash == std::string::npos) return 0;
+  if (slash == std::string_view::npos) return 0;
   std::size_t pos = slash + 1;
   auto threads = number(*loadavg, pos);
   pos = 0;

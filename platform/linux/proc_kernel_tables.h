@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/core/kernel_tables.h"
+#include "platform/linux/kept_file.h"
 
 namespace lumbra::linuxp {
 
@@ -27,14 +28,11 @@ class ProcKernelTables : public KernelTables {
   static WORD FreePercent(unsigned long long used, unsigned long long limit);
 
  private:
-  enum class Which { LoadAvg, ThreadsMax, PidMax, FileNr };
-  struct Kept {
-    int fd = -1;
-  };
-  std::optional<std::string> read(Which which);
-
   std::string root_;
-  Kept kept_[4];
+  KeptFile loadAvg_;
+  KeptFile threadsMax_;
+  KeptFile pidMax_;
+  KeptFile fileNr_;
   WORD userFree_ = 0;
   WORD gdiFree_ = 0;
 };

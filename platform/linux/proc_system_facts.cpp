@@ -159,7 +159,12 @@ std::optional<VersionFacts> ParseKernelRelease(const std::string& release) {
 
 ProcSystemFacts::ProcSystemFacts() : ProcSystemFacts(Sources{}) {}
 
-ProcSystemFacts::ProcSystemFacts(Sources sources) : src_(std::move(sources)) {
+// The files read on every refresh stay open (see KeptFile).
+ProcSystemFacts::ProcSystemFacts(Sources sources)
+    : src_(std::move(sources)),
+      meminfo_(src_.procRoot + "/meminfo"),
+      statm_(src_.procRoot + "/self/statm", 4096),
+      osrelease_(src_.procRoot + "/sys/kernel/osrelease", 4096) {
   if (src_.machine.empty()) src_.machine = Machine();
 }
 
@@ -178,7 +183,7 @@ std::uint64_t ProcSystemFacts::AddressSpaceTotal() {
 
 MemoryFacts ProcSystemFacts::memoryStatus() {
   MemoryFacts m;
-  if (auto text = ReadSmallFile(src_.procRoot + "/meminfo", 64 * 1024)) {
+  if (auto text = meminfo_.read()) {
     auto total = KiloBytes(*text, "MemTotal");
     auto avail = KiloBytes(*text, "MemAvailable");
     if (total && avail) {
@@ -189,18 +194,26 @@ MemoryFacts ProcSystemFacts::memoryStatus() {
       m.availPageFile = KiloBytes(*text, "SwapFree").value_or(0);
     }
   }
-  if (auto text = ReadSmallFile(src_.procRoot + "/self/status", 64 * 1024)) {
-    if (auto used = KiloBytes(*text, "VmSize")) {
+  // statm's first figure is VmSize in pages, far cheaper for the kernel to
+  // produce than the whole status file.
+  if (auto text = statm_.read()) {
+    std::string_view s = *text;
+    std::uint64_t pages = 0;
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0 && TakeNumber(s, UINT64_MAX / static_cast<std::uint64_t>(page), &pages) && !s.empty() &&
+        (s.front() == ' ' || s.front() == '\n')) {
+      const std::uint64_t used = pages * static_cast<std::uint64_t>(page);
       m.virtualValid = true;
       m.totalVirtual = AddressSpaceTotal();
-      m.availVirtual = *used < m.totalVirtual ? m.totalVirtual - *used : 0;
+      m.availVirtual = used < m.totalVirtual ? m.totalVirtual - used : 0;
     }
   }
   return m;
 }
 
 std::optional<VersionFacts> ProcSystemFacts::version() {
-  std::optional<std::string> release = ReadSmallFile(src_.procRoot + "/sys/kernel/osrelease", 4096);
+  std::optional<std::string> release;
+  if (auto text = osrelease_.read()) release = std::string(*text);
   if (!release) {
     if (src_.unameRelease) {
       release = src_.unameRelease();

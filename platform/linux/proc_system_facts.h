@@ -1,8 +1,8 @@
 // System facts read from procfs and the password database:
 //   memory      <proc>/meminfo (MemTotal, MemAvailable, SwapTotal, SwapFree)
 //               and the process's address space: RLIMIT_AS when finite, else
-//               the architecture's user-mode size, less VmSize of
-//               <proc>/self/status
+//               the architecture's user-mode size, less the size of
+//               <proc>/self/statm (VmSize)
 //   version     <proc>/sys/kernel/osrelease (uname when unreadable):
 //               platform VER_PLATFORM_LINUX, kernel major.minor, build = the
 //               third number
@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "platform/core/system_facts.h"
+#include "platform/linux/kept_file.h"
 
 namespace lumbra::linuxp {
 
@@ -64,6 +65,9 @@ class ProcSystemFacts : public SystemFacts {
 
  private:
   Sources src_;
+  KeptFile meminfo_;
+  KeptFile statm_;
+  KeptFile osrelease_;
   // The processor and the login name don't change while we run; asking for
   // them on every refresh would cost a procfs walk and a password-database
   // (possibly network) lookup each time.
