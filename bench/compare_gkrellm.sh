@@ -10,8 +10,8 @@
 #   lumbra    Lumbra alone     } so the X server's and the panel's extra
 #   gkrellm   gkrellm alone    } work can be put down to the one that caused it
 # Lumbra runs at its default 100 ms sampling; gkrellm at update_HZ 10.
-# CPU is read from /proc/PID/stat (user + system ticks) at the start and end
-# of each phase; RSS is VmRSS at the end, VmHWM the peak.
+# CPU is the scheduler's run time of every thread (/proc/PID/task/*/schedstat)
+# at the start and end of each phase; RSS is VmRSS at the end, VmHWM the peak.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=60
@@ -51,12 +51,20 @@ trap cleanup EXIT
 unset DISPLAY
 desktop_start "$out/desktop"
 
-pid_of() { pgrep -n -x "$1" || true; }
-xvfb=$(pid_of Xvfb) panel=$(pid_of tint2) wm=$(pid_of openbox)
-hz=$(getconf CLK_TCK)
+# This desktop's own processes (another desktop may run beside it).
+pid_of() { cat "$DESKTOP_RUNTIME_DIR/$1.pid"; }
+xvfb=$(pid_of xvfb) panel=$(pid_of tint2) wm=$(pid_of openbox)
 
-ticks() {  # utime + stime of a pid, 0 when gone
-  awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0
+# CPU time of a process in ns: the scheduler's exact run time summed over
+# its threads. utime/stime in /proc/PID/stat are sampled at the timer tick
+# and overcharge programs that wake on timers, as both monitors do.
+cpu_ns() {
+  local total=0 f v
+  for f in /proc/"$1"/task/*/schedstat; do
+    read -r v _ <"$f" 2>/dev/null || continue
+    total=$((total + v))
+  done
+  echo "$total"
 }
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 hwm_kb() { awk '/^VmHWM/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
@@ -72,15 +80,15 @@ phase() {
   [[ -n "$gkrellm_pid" ]] && names+=(gkrellm) && pids+=("$gkrellm_pid")
   sleep 3  # let start-up settle before measuring
   local before=() i
-  for i in "${!pids[@]}"; do before[i]=$(ticks "${pids[i]}"); done
+  for i in "${!pids[@]}"; do before[i]=$(cpu_ns "${pids[i]}"); done
   local t0; t0=$(date +%s%N)
   sleep "$seconds"
   local t1; t1=$(date +%s%N)
   local wall_ms=$(( (t1 - t0) / 1000000 ))
   for i in "${!pids[@]}"; do
-    local used=$(( $(ticks "${pids[i]}") - before[i] ))
-    # CPU share in per mille of one core.
-    result[$name.${names[i]}.cpu]=$(( used * 1000 * 1000 / hz / wall_ms ))
+    local used=$(( $(cpu_ns "${pids[i]}") - before[i] ))
+    # CPU share in hundredths of a percent of one core.
+    result[$name.${names[i]}.cpu]=$(( used / 100 / wall_ms ))
     result[$name.${names[i]}.rss]=$(rss_kb "${pids[i]}")
     result[$name.${names[i]}.hwm]=$(hwm_kb "${pids[i]}")
   done
@@ -92,7 +100,7 @@ start_lumbra; start_gkrellm; phase side; stop_programs
 start_lumbra; phase lumbra; stop_programs
 start_gkrellm; phase gkrellm; stop_programs
 
-permille() { printf '%d.%d%%' $(( $1 / 10 )) $(( $1 % 10 )); }
+percent() { printf '%d.%02d%%' $(( $1 / 100 )) $(( $1 % 100 )); }
 v() { echo "${result[$1]:-0}"; }
 echo
 echo "CPU share of one core over ${seconds} s; RSS at the end (peak)"
@@ -103,7 +111,7 @@ for p in idle side lumbra gkrellm; do
   row="| $p |"
   for n in lumbra gkrellm xvfb panel wm; do
     if [[ -n "${result[$p.$n.cpu]:-}" ]]; then
-      row+=" $(permille "$(v "$p.$n.cpu")"), $(( $(v "$p.$n.rss") / 1024 )) MB ($(( $(v "$p.$n.hwm") / 1024 )) MB) |"
+      row+=" $(percent "$(v "$p.$n.cpu")"), $(( $(v "$p.$n.rss") / 1024 )) MB ($(( $(v "$p.$n.hwm") / 1024 )) MB) |"
     else
       row+=" - |"
     fi
@@ -120,7 +128,7 @@ desk() {
 }
 l=$(desk lumbra lumbra) g=$(desk gkrellm gkrellm)
 echo
-echo "whole-desktop CPU: Lumbra $(permille "$l"), gkrellm $(permille "$g")"
+echo "whole-desktop CPU: Lumbra $(percent "$l"), gkrellm $(percent "$g")"
 if (( g > 0 )); then
   echo "ratio Lumbra / gkrellm: $(( l * 100 / g ))% (target: at most 50%)"
 fi

@@ -184,6 +184,27 @@ TEST_F(Core, TimersTickOnTheVirtualClockWithoutBacklog) {
   EXPECT_EQ(ticks.size(), 4u);
 }
 
+// The host is woken once for timers due close together: each may be late
+// by a tenth of its interval, never early.
+TEST_F(Core, TimersDueCloseTogetherShareOneWakeUp) {
+  HWND h = CreateWindowExA(0, "T", "t", 0, 0, 0, 1, 1);
+  const std::uint64_t t0 = m.Now();
+  EXPECT_FALSE(NextTimerWake());
+  SetTimer(h, 1, 100);  // due t0+100, may wait until +110
+  m.Advance(37);
+  SetTimer(h, 2, 1000);  // due t0+1037, may wait until +1137
+  EXPECT_EQ(NextTimerWake(), t0 + 100);
+  m.Advance(999);  // timer 1 next due at +1100: timer 2 waits for it
+  ASSERT_EQ(NextTimerDue(), t0 + 1037);
+  EXPECT_EQ(NextTimerWake(), t0 + 1100);
+  SetTimer(h, 3, 10);  // due t0+1046, may wait only until +1047
+  EXPECT_EQ(NextTimerWake(), t0 + 1046);
+  KillTimer(h, 3);
+  KillTimer(h, 1);
+  EXPECT_EQ(NextTimerWake(), t0 + 1037);  // alone, a timer is woken for on time
+  DestroyWindow(h);
+}
+
 TEST_F(Core, TimersKeepTickingWhileAMessageBoxIsOnScreen) {
   TTimer timer(nullptr);
   int ticks = 0;

@@ -279,14 +279,17 @@ TEST(PppDialup, TheLineSpeedOnTheCommandLine) {
   for (const Case& c : cases) EXPECT_EQ(PppDialup::SpeedFromArguments(c.args), c.speed) << ::testing::PrintToString(c.args);
 }
 
+// Also on later scans, which pass remembered kernel threads by.
 TEST(PppDialup, TheRealProcListsThisProgram) {
   PppDialup d;
-  auto snapshot = d.ProcessSnapshot();
-  ASSERT_TRUE(snapshot);
-  auto self = std::find_if(snapshot->begin(), snapshot->end(),
-                           [](const DialupProcess& p) { return p.processId == static_cast<DWORD>(::getpid()); });
-  ASSERT_NE(self, snapshot->end());
-  EXPECT_EQ(self->exeFile, fs::read_symlink("/proc/self/exe").string());
+  for (int scan = 0; scan < 12; ++scan) {
+    auto snapshot = d.ProcessSnapshot();
+    ASSERT_TRUE(snapshot);
+    auto self = std::find_if(snapshot->begin(), snapshot->end(),
+                             [](const DialupProcess& p) { return p.processId == static_cast<DWORD>(::getpid()); });
+    ASSERT_NE(self, snapshot->end()) << "scan " << scan;
+    EXPECT_EQ(self->exeFile, fs::read_symlink("/proc/self/exe").string());
+  }
 }
 
 namespace {

@@ -283,6 +283,27 @@ TEST_F(KernelTablesFixture, FiguresFromTheTaskAndFileTables) {
   EXPECT_EQ(t.Call(proc, 0), 70);  // the lower
 }
 
+// One reading answers the questions asked right after it (the six of a
+// tick); after the sharing time a question reads the tables again.
+TEST_F(KernelTablesFixture, OneReadingServesTheQuestionsOfATick) {
+  Write("sys/kernel/threads-max", "1000\n");
+  Write("sys/kernel/pid_max", "4000\n");
+  Write("loadavg", "0.10 0.20 0.30 2/250 12345\n");
+  Write("sys/fs/file-nr", "3000\t0\t10000\n");
+  constexpr std::uint64_t kHour = 3'600'000'000'000ull;
+  linuxp::ProcKernelTables shared(dir.path().string(), kHour);
+  linuxp::ProcKernelTables fresh(dir.path().string(), 0);
+  for (auto* t : {&shared, &fresh}) ASSERT_NE(t->GetProcAddress(t->LoadModule("user.exe"), "GetFreeSystemResources"), 0u);
+  Write("loadavg", "0.10 0.20 0.30 2/500 12345\n");
+  EXPECT_EQ(shared.Call(shared.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 75);
+  EXPECT_EQ(fresh.Call(fresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 50);
+  // A failed reading is never shared.
+  Write("loadavg", "garbage\n");
+  EXPECT_EQ(fresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 0u);
+  Write("loadavg", "0.10 0.20 0.30 2/100 12345\n");
+  EXPECT_EQ(fresh.Call(fresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 90);
+}
+
 TEST_F(KernelTablesFixture, UnreachableOrGarbledTablesFailAsTheProbeExpects) {
   linuxp::ProcKernelTables missing((dir.path() / "nowhere").string());
   EXPECT_LT(missing.LoadModule("user.exe"), 32);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/platform.h"
@@ -48,11 +49,25 @@ bool Resolve(HKEY key, OpenKeyRecord* out) {
   return true;
 }
 
+// `base` with `subKey`'s names below it; empty names (doubled or outer
+// backslashes) are dropped.
 std::string Below(const std::string& base, const char* subKey) {
-  std::vector<std::string> parts = SplitRegPath(base);
-  if (subKey)
-    for (auto& p : SplitRegPath(subKey)) parts.push_back(std::move(p));
-  return JoinRegPath(parts);
+  std::string out;
+  auto add = [&out](std::string_view path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      std::size_t end = path.find('\\', start);
+      if (end == std::string_view::npos) end = path.size();
+      if (end > start) {
+        if (!out.empty()) out += '\\';
+        out.append(path.substr(start, end - start));
+      }
+      start = end + 1;
+    }
+  };
+  add(base);
+  if (subKey) add(subKey);
+  return out;
 }
 
 HKEY NewHandle(const OpenKeyRecord& rec) {

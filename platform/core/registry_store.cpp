@@ -8,7 +8,7 @@ namespace {
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
-bool RegNameEquals(const std::string& a, const std::string& b) {
+bool RegNameEquals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
 }
 
@@ -47,13 +47,13 @@ std::string JoinRegPath(const std::vector<std::string>& parts) {
 
 // --- RegistryTree ---
 
-RegistryTree::Key* RegistryTree::Key::subkey(const std::string& n) {
+RegistryTree::Key* RegistryTree::Key::subkey(std::string_view n) {
   for (Key& k : subkeys)
     if (RegNameEquals(k.name, n)) return &k;
   return nullptr;
 }
 
-const RegistryTree::Key* RegistryTree::Key::subkey(const std::string& n) const {
+const RegistryTree::Key* RegistryTree::Key::subkey(std::string_view n) const {
   for (const Key& k : subkeys)
     if (RegNameEquals(k.name, n)) return &k;
   return nullptr;
@@ -82,19 +82,22 @@ bool RegistryTree::Key::deleteValue(const std::string& n) {
 }
 
 RegistryTree::Key* RegistryTree::find(const std::string& path) {
-  Key* k = &root_;
-  for (const auto& part : SplitRegPath(path)) {
-    k = k->subkey(part);
-    if (!k) return nullptr;
-  }
-  return k;
+  return const_cast<Key*>(static_cast<const RegistryTree*>(this)->find(path));
 }
 
+// Walks the path's names in place: lookups run on every sampling tick.
 const RegistryTree::Key* RegistryTree::find(const std::string& path) const {
   const Key* k = &root_;
-  for (const auto& part : SplitRegPath(path)) {
-    k = k->subkey(part);
-    if (!k) return nullptr;
+  const std::string_view rest(path);
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find('\\', start);
+    if (end == std::string_view::npos) end = rest.size();
+    if (end > start) {
+      k = k->subkey(rest.substr(start, end - start));
+      if (!k) return nullptr;
+    }
+    start = end + 1;
   }
   return k;
 }

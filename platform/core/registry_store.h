@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/wintypes.h"
@@ -32,7 +33,7 @@ RegValue RegDword(DWORD value);
 RegValue RegBinary(std::vector<BYTE> bytes);
 
 // ASCII case folding, as the registry compares names.
-bool RegNameEquals(const std::string& a, const std::string& b);
+bool RegNameEquals(std::string_view a, std::string_view b);
 
 // Splits "A\B\C" into its key names; empty names (doubled, leading or
 // trailing backslashes) are dropped.
@@ -65,8 +66,8 @@ class RegistryTree {
     std::vector<Key> subkeys;
     std::vector<std::pair<std::string, RegValue>> values;
 
-    Key* subkey(const std::string& name);
-    const Key* subkey(const std::string& name) const;
+    Key* subkey(std::string_view name);
+    const Key* subkey(std::string_view name) const;
     const RegValue* value(const std::string& name) const;
     void setValue(const std::string& name, const RegValue& v);
     bool deleteValue(const std::string& name);

@@ -128,7 +128,7 @@ bool iequals(const std::string& a, const std::string& b) {
 }
 
 void rescheduleTimers() {
-  auto next = NextTimerDue();
+  auto next = NextTimerWake();
   if (next == S().scheduled) return;
   S().scheduled = next;
   if (HasPlatform() && CurrentPlatform().events) CurrentPlatform().events->scheduleTimer(next);
@@ -619,7 +619,28 @@ std::optional<std::uint64_t> NextTimerDue() {
   return next;
 }
 
+std::optional<std::uint64_t> NextTimerWake() {
+  // Each timer may be served up to a tenth of its interval late (a timer
+  // message is never early, and the system's own timer tick was coarser
+  // than that); the wake-up goes to the latest due time that keeps every
+  // timer within its allowance, so timers of different phases share one
+  // wake-up: the one-second meter then rides on a sampling tick. Due times
+  // stay on their fixed-rate grid, so no timer loses ticks over time.
+  std::optional<std::uint64_t> latestAllowed;
+  for (auto& [key, t] : S().timers) {
+    const std::uint64_t allowed = t.due + t.interval / 10;
+    if (!latestAllowed || allowed < *latestAllowed) latestAllowed = allowed;
+  }
+  std::optional<std::uint64_t> wake;
+  for (auto& [key, t] : S().timers)
+    if (t.due <= *latestAllowed && (!wake || t.due > *wake)) wake = t.due;
+  return wake;
+}
+
 void PumpMessages() {
+  // The host's wake-up may be what called us; whatever happens below, the
+  // next one is armed again at the end.
+  S().scheduled.reset();
   // Posted messages first, in order, including those posted meanwhile.
   auto drain = [] {
     while (!S().queue.empty()) {

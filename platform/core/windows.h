@@ -84,6 +84,10 @@ void PumpMessages();
 bool HasPostedMessages();
 // When the next core timer is due.
 std::optional<std::uint64_t> NextTimerDue();
+// When the event host should next wake for the timers: at or after the
+// next due time, late by at most a tenth of any timer's interval, so that
+// timers due close together are served by one wake-up.
+std::optional<std::uint64_t> NextTimerWake();
 std::uint64_t NowMs();
 
 // What happens to an exception that leaves a dispatched message: the

@@ -22,6 +22,8 @@ class KeptFile {
   std::optional<std::string_view> read();
 
   const std::string& path() const { return path_; }
+  // Whether the last read left the file open.
+  bool isOpen() const { return fd_ >= 0; }
 
  private:
   bool readFromStart();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -44,11 +45,21 @@ std::optional<std::string> slurp(const std::string& path) {
   return text;
 }
 
+// A link's target; on failure errno tells why.
 std::optional<std::string> readLink(const std::string& path) {
-  std::array<char, 4096> buf{};
+  std::array<char, 4096> buf;
   ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return std::nullopt;
+  if (n < 0) return std::nullopt;
+  if (n == 0 || static_cast<std::size_t>(n) >= buf.size()) {
+    errno = ENAMETOOLONG;  // empty or cut short: no usable name either way
+    return std::nullopt;
+  }
   return std::string(buf.data(), static_cast<std::size_t>(n));
+}
+
+bool isLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool isDirectory(const std::string& path) {
@@ -229,28 +240,51 @@ std::vector<std::string> PppDialup::commandLine(DWORD processId) const {
 }
 
 std::optional<std::vector<DialupProcess>> PppDialup::ProcessSnapshot() {
-  auto names = listDir(proc_);
-  if (!names) {
-    lastSnapshot_.reset();
-    return std::nullopt;
+  struct Entry {
+    DWORD pid;
+    unsigned long long inode;
+  };
+  std::vector<Entry> entries;
+  {
+    DIR* d = ::opendir(proc_.c_str());
+    if (!d) {
+      lastSnapshot_.reset();
+      return std::nullopt;
+    }
+    while (dirent* e = ::readdir(d))
+      if (auto pid = parsePid(e->d_name)) entries.push_back(Entry{*pid, static_cast<unsigned long long>(e->d_ino)});
+    ::closedir(d);
   }
-  std::vector<DWORD> pids;
-  for (const auto& n : *names)
-    if (auto pid = parsePid(n)) pids.push_back(*pid);
-  std::sort(pids.begin(), pids.end());
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.pid < b.pid; });
+  constexpr int kRecheckEvery = 10;
+  std::map<DWORD, KernelThread> threads;
   std::vector<DialupProcess> list;
-  for (DWORD pid : pids) {
+  for (const Entry& entry : entries) {
+    const DWORD pid = entry.pid;
+    if (auto known = kernelThreads_.find(pid);
+        known != kernelThreads_.end() && known->second.inode == entry.inode && known->second.scansLeft > 0) {
+      threads[pid] = KernelThread{entry.inode, known->second.scansLeft - 1};
+      continue;
+    }
     std::string base = proc_ + "/" + std::to_string(pid);
     std::string exe;
     if (auto link = readLink(base + "/exe")) {
       exe = *link;
+    } else if (errno == ENOENT && isLink(base + "/exe")) {
+      // A link that leads nowhere: a kernel thread (or a zombie), which has
+      // no command line either.
+      threads[pid] = KernelThread{entry.inode, kRecheckEvery - 1};
+      continue;
     } else {
+      // Somebody else's process (the link is not ours to read), or a tree
+      // without links: the command line names the program.
       auto args = commandLine(pid);
       if (!args.empty()) exe = args.front();
     }
-    // Kernel threads and processes gone meanwhile have neither.
+    // Processes gone meanwhile have neither.
     if (!exe.empty()) list.push_back(DialupProcess{pid, exe});
   }
+  kernelThreads_ = std::move(threads);
   lastSnapshot_ = list;
   return list;
 }

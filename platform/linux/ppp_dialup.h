@@ -22,6 +22,9 @@
 //               changed. Else a standard rate given as a bare number on
 //               pppd's command line ("pppd /dev/ttyS0 115200 ..."); else 0.
 // Every file is parsed defensively: a garbled file makes its read fail.
+// Kernel threads (an exe link that leads nowhere) are remembered by their
+// /proc entry and looked at again only every tenth scan: they are most of
+// the processes of a quiet machine and never become a program.
 #pragma once
 
 #include <map>
@@ -71,6 +74,14 @@ class PppDialup : public DialupSource {
   std::map<HANDLE, Link> links_;
   std::map<HANDLE, DWORD> processes_;
   std::optional<std::vector<DialupProcess>> lastSnapshot_;
+  // Kernel threads seen by earlier scans, by pid: the inode their /proc
+  // entry had (a new process under the same pid gets a new one) and how
+  // many more scans may pass them by before they are looked at again.
+  struct KernelThread {
+    unsigned long long inode = 0;
+    int scansLeft = 0;
+  };
+  std::map<DWORD, KernelThread> kernelThreads_;
   HANDLE next_ = 0x30010;
 };
 

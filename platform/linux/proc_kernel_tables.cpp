@@ -1,6 +1,7 @@
 #include "platform/linux/proc_kernel_tables.h"
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,9 +35,10 @@ std::optional<unsigned long long> single(std::optional<std::string_view> text) {
 
 }  // namespace
 
-// These files are read six times a tick: they stay open.
-ProcKernelTables::ProcKernelTables(std::string procRoot)
-    : root_(std::move(procRoot)),
+// These files are read on every tick: they stay open.
+ProcKernelTables::ProcKernelTables(std::string procRoot, std::uint64_t shareNs)
+    : shareNs_(shareNs),
+      root_(std::move(procRoot)),
       loadAvg_(root_ + "/loadavg", 4096),
       threadsMax_(root_ + "/sys/kernel/threads-max", 4096),
       pidMax_(root_ + "/sys/kernel/pid_max", 4096),
@@ -53,6 +55,9 @@ WORD ProcKernelTables::FreePercent(unsigned long long used, unsigned long long l
 }
 
 LONG ProcKernelTables::LoadModule(const std::string& /*name*/) {
+  // Tables already open are reachable; only before that (or after a read
+  // failed and dropped a file) is the directory looked up.
+  if (loadAvg_.isOpen() && threadsMax_.isOpen() && pidMax_.isOpen() && fileNr_.isOpen()) return 0x1000;
   struct stat st {};
   if (::stat((root_ + "/sys/kernel").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 2;  // file not found
   return 0x1000;
@@ -60,8 +65,20 @@ LONG ProcKernelTables::LoadModule(const std::string& /*name*/) {
 
 void ProcKernelTables::FreeModule(LONG /*instance*/) {}
 
+std::uint64_t ProcKernelTables::NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
 DWORD ProcKernelTables::GetProcAddress(LONG /*instance*/, const std::string& name) {
   if (name != "GetFreeSystemResources") return 0;
+  // A sampling tick asks six times in a row; one reading of the tables
+  // serves all the questions asked within a few milliseconds of it, which
+  // is far shorter than the shortest timer, so no reading outlives a tick.
+  const std::uint64_t now = NowNs();
+  if (readAtNs_ && now - *readAtNs_ < shareNs_) return kAddress;
+  readAtNs_.reset();
   // The task table: "running/total" is the fourth field of loadavg.
   // Each view lasts until its own file's next read, which is after this call.
   auto loadavg = loadAvg_.read();
@@ -80,7 +97,8 @@ DWORD ProcKernelTables::GetProcAddress(LONG /*instance*/, const std::string& nam
   if (!threads || !allocated || !unused || !fileMax || *unused > *allocated) return 0;
   userFree_ = FreePercent(*threads, std::min(*threadsMax, *pidMax));
   gdiFree_ = FreePercent(*allocated - *unused, *fileMax);
-  return 0x00170000u | 0x1A2;  // a 16:16-looking address; only nonzero matters
+  readAtNs_ = now;
+  return kAddress;
 }
 
 WORD ProcKernelTables::Call(DWORD /*proc*/, WORD kind) {

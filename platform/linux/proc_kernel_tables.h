@@ -5,6 +5,7 @@
 //   system = the lower of the two, as the 9x window manager reported it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,8 @@ namespace lumbra::linuxp {
 
 class ProcKernelTables : public KernelTables {
  public:
-  explicit ProcKernelTables(std::string procRoot = "/proc");
+  // `shareNs`: how long one reading of the tables answers further questions.
+  explicit ProcKernelTables(std::string procRoot = "/proc", std::uint64_t shareNs = 5'000'000);
   ~ProcKernelTables() override;
   ProcKernelTables(const ProcKernelTables&) = delete;
   ProcKernelTables& operator=(const ProcKernelTables&) = delete;
@@ -28,6 +30,11 @@ class ProcKernelTables : public KernelTables {
   static WORD FreePercent(unsigned long long used, unsigned long long limit);
 
  private:
+  static constexpr DWORD kAddress = 0x00170000u | 0x1A2;  // 16:16-looking; only nonzero matters
+  static std::uint64_t NowNs();
+
+  std::uint64_t shareNs_;
+  std::optional<std::uint64_t> readAtNs_;  // when the figures below were read
   std::string root_;
   KeptFile loadAvg_;
   KeptFile threadsMax_;
