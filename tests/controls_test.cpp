@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,49 @@
 
 namespace lumbra {
 namespace {
+
+// Lines keep the system's rule (Bresenham, end point left out) in every
+// direction, on every pixel format, after the origin moves and within the
+// clip rectangle; compared with a plain pixel-by-pixel drawing.
+TEST(Canvas, LinesMatchAPlainDrawingInEveryDirectionFormatAndClip) {
+  auto reference = [](QImage& img, QPoint from, QPoint to, QRect clip, QRgb c) {
+    int x0 = from.x(), y0 = from.y();
+    const int dx = std::abs(to.x() - x0), dy = -std::abs(to.y() - y0);
+    const int sx = x0 < to.x() ? 1 : -1, sy = y0 < to.y() ? 1 : -1;
+    int err = dx + dy;
+    while (!(x0 == to.x() && y0 == to.y())) {
+      if (img.rect().contains(x0, y0) && clip.contains(x0, y0)) img.setPixel(x0, y0, c);
+      const int e2 = 2 * err;
+      if (e2 >= dy) err += dy, x0 += sx;
+      if (e2 <= dx) err += dx, y0 += sy;
+    }
+  };
+  std::mt19937 rng(7);
+  auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+                                QImage::Format_RGB888}) {
+    for (int round = 0; round < 300; ++round) {
+      QImage drawn(23, 17, format), expected(23, 17, format);
+      drawn.fill(Qt::black);
+      expected.fill(Qt::black);
+      const QPoint origin(any(-5, 5), any(-5, 5));
+      const QRect clip = QRect(QPoint(any(-3, 20), any(-3, 14)), QPoint(any(-3, 26), any(-3, 20))).normalized();
+      // Mostly straight lines, as bevels and graph columns are.
+      QPoint a(any(-8, 30), any(-8, 24)), b(any(-8, 30), any(-8, 24));
+      if (round % 3 == 0) b.setY(a.y());
+      if (round % 3 == 1) b.setX(a.x());
+      TCanvas c(&drawn);
+      c.SetOrigin(origin.x(), origin.y());
+      c.SetClipRect(TRect{clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1});
+      c.Pen().SetColor(0x0080FF);  // BGR: orange
+      c.MoveTo(a.x(), a.y());
+      c.LineTo(b.x(), b.y());
+      c.Flush();
+      reference(expected, a + origin, b + origin, clip, qRgb(0xFF, 0x80, 0x00));
+      ASSERT_EQ(drawn, expected) << "format " << format << " round " << round;
+    }
+  }
+}
 
 class Controls : public ::testing::Test {
  protected:

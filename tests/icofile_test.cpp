@@ -438,6 +438,19 @@ TEST_F(IconFiles, EveryLoadSeesTheFileAsItIsNow) {
   bad[2] = 7;
   EXPECT_THROW(icon.LoadFromFile(Write("3.ico", bad)), EInvalidGraphic);
   EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
+  // Replaced by a rename, then gone, then back.
+  const std::string path = Write("3.ico", b);
+  icon.LoadFromFile(path);
+  std::filesystem::rename(Write("new.ico", w), path);
+  icon.LoadFromFile(path);
+  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);
+  std::filesystem::remove(path);
+  EXPECT_THROW(icon.LoadFromFile(path), EFOpenError);
+  std::filesystem::create_directory(path);
+  EXPECT_THROW(icon.LoadFromFile(path), EFOpenError);
+  std::filesystem::remove(path);
+  icon.LoadFromFile(Write("3.ico", b));
+  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
 }
 
 TEST_F(IconFiles, BareNameIsLookedForInTheCurrentDirectory) {

@@ -220,23 +220,61 @@ void TCanvas::MoveTo(int x, int y) { penPos_ = POINT{x, y}; }
 void TCanvas::LineTo(int x, int y) {
   // Bresenham from the pen position up to, but not including, the end point.
   if (target_ && pen_.Style() != TPenStyle::psClear) {
-    std::uint32_t argb = ColorToQRgb(pen_.Color());
-    int x0 = penPos_.x, y0 = penPos_.y;
-    int dx = std::abs(x - x0), dy = -std::abs(y - y0);
-    int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
-    int err = dx + dy;
     Flush();
-    while (!(x0 == x && y0 == y)) {
-      int tx = x0 + origin_.x, ty = y0 + origin_.y;
-      if (inClip(tx, ty)) target_->setPixel(tx, ty, argb);
-      int e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        x0 += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y0 += sy;
+    const std::uint32_t argb = ColorToQRgb(pen_.Color());
+    // Where pixels may go: the picture, within the clip rectangle.
+    int left = 0, top = 0, right = target_->width(), bottom = target_->height();
+    if (clipped_) {
+      left = std::max<int>(left, clip_.left);
+      top = std::max<int>(top, clip_.top);
+      right = std::min<int>(right, clip_.right);
+      bottom = std::min<int>(bottom, clip_.bottom);
+    }
+    // The 32-bit formats are written directly, as setPixel would store the
+    // colour; lines are most of what bevels and the traffic graph draw.
+    const QImage::Format format = target_->format();
+    const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                        format == QImage::Format_ARGB32_Premultiplied;
+    const std::uint32_t value = format == QImage::Format_RGB32                    ? (0xFF000000u | argb)
+                                : format == QImage::Format_ARGB32_Premultiplied ? qPremultiply(argb)
+                                                                                 : argb;
+    uchar* const bits = direct && left < right && top < bottom ? target_->bits() : nullptr;
+    const qsizetype stride = target_->bytesPerLine();
+    auto row = [&](int ty) { return reinterpret_cast<std::uint32_t*>(bits + stride * ty); };
+    int x0 = penPos_.x + origin_.x, y0 = penPos_.y + origin_.y;
+    const int x1 = x + origin_.x, y1 = y + origin_.y;
+    if (bits && y0 == y1 && x0 != x1) {
+      // Horizontal: x0 up to x1, end excluded, in either direction.
+      int from = x0 < x1 ? x0 : x1 + 1, to = x0 < x1 ? x1 : x0 + 1;
+      from = std::max(from, left);
+      to = std::min(to, right);
+      if (y0 >= top && y0 < bottom && from < to) std::fill(row(y0) + from, row(y0) + to, value);
+    } else if (bits && x0 == x1 && y0 != y1) {
+      int from = y0 < y1 ? y0 : y1 + 1, to = y0 < y1 ? y1 : y0 + 1;
+      from = std::max(from, top);
+      to = std::min(to, bottom);
+      if (x0 >= left && x0 < right)
+        for (int ty = from; ty < to; ++ty) row(ty)[x0] = value;
+    } else {
+      const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+      const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+      int err = dx + dy;
+      while (!(x0 == x1 && y0 == y1)) {
+        if (x0 >= left && x0 < right && y0 >= top && y0 < bottom) {
+          if (bits)
+            row(y0)[x0] = value;
+          else
+            target_->setPixel(x0, y0, argb);
+        }
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+          err += dy;
+          x0 += sx;
+        }
+        if (e2 <= dx) {
+          err += dx;
+          y0 += sy;
+        }
       }
     }
   }
@@ -383,7 +421,8 @@ int TCanvas::DrawText(const std::string& text, TRect& r, UINT format) {
     r.bottom = r.top + total;
     return total;
   }
-  if (!target_) return total;
+  // Nothing to show (panels without a caption): no painter is needed.
+  if (!target_ || shown.isEmpty()) return total;
   QPainter& p = painter();
   if (!(format & DT_NOCLIP)) {
     QRect clipR(r.left + origin_.x, r.top + origin_.y, r.width(), r.height());

@@ -267,23 +267,64 @@ std::vector<std::uint8_t> readResource(const std::string& path) {
 // Reads a whole file named by a local path (bytes as given, relative to the
 // current directory). Only regular files are read: a directory or a pipe
 // "can't be opened" as an icon.
+//
+// The tray's picture files are read on every sampling tick, so each name
+// keeps its descriptor. Every read first looks the name up again (stat):
+// only when it still leads to the same file with the same change time (a
+// new file, a rename over it, a chmod or a write all change that) are the
+// bytes read from the kept descriptor; otherwise the file is opened afresh.
+// Same result as opening it each time, in two system calls instead of four.
 std::vector<std::uint8_t> readLocalFile(const std::string& path) {
   auto cannotOpen = [&] { return EFOpenError(Format(kCannotOpenFileText, path)); };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw cannotOpen();
-  struct Closer {
+  struct Kept {
+    std::string path;
+    dev_t dev;
+    ino_t ino;
+    struct timespec ctime;
     int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  };
+  constexpr std::size_t kKept = 4;
+  static std::mutex lock;
+  static std::vector<Kept> kept;  // most recently used last
+  auto same = [](const struct stat& st, const Kept& k) {
+    return st.st_dev == k.dev && st.st_ino == k.ino && st.st_ctim.tv_sec == k.ctime.tv_sec &&
+           st.st_ctim.tv_nsec == k.ctime.tv_nsec;
+  };
+  std::lock_guard<std::mutex> hold(lock);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw cannotOpen();
+  if (::stat(path.c_str(), &st) != 0) throw cannotOpen();
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.path == path; });
+  if (it == kept.end() || !same(st, *it) || !S_ISREG(st.st_mode)) {
+    if (it != kept.end()) {
+      ::close(it->fd);
+      kept.erase(it);
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) throw cannotOpen();
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      throw cannotOpen();
+    }
+    if (kept.size() == kKept) {
+      ::close(kept.front().fd);
+      kept.erase(kept.begin());
+    }
+    kept.push_back(Kept{path, st.st_dev, st.st_ino, st.st_ctim, fd});
+  } else {
+    std::rotate(it, it + 1, kept.end());
+  }
+  const int fd = kept.back().fd;
   if (st.st_size > kMaxIconFileBytes) fail("file too large");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   while (got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw cannotOpen();
+    if (n < 0) {
+      ::close(fd);  // opened afresh next time
+      kept.pop_back();
+      throw cannotOpen();
+    }
     if (n == 0) break;  // the file shrank meanwhile: decode what is there
     got += static_cast<std::size_t>(n);
   }

@@ -212,6 +212,9 @@ MemoryFacts ProcSystemFacts::memoryStatus() {
 }
 
 std::optional<VersionFacts> ProcSystemFacts::version() {
+  // The running kernel's release never changes; only a failed read is tried
+  // again.
+  if (version_) return version_;
   std::optional<std::string> release;
   if (auto text = osrelease_.read()) release = std::string(*text);
   if (!release) {
@@ -223,7 +226,8 @@ std::optional<VersionFacts> ProcSystemFacts::version() {
     }
   }
   if (!release) return std::nullopt;
-  return ParseKernelRelease(*release);
+  version_ = ParseKernelRelease(*release);
+  return version_;
 }
 
 std::optional<std::string> ProcSystemFacts::loginUserName() {
