@@ -302,6 +302,13 @@ TEST_F(KernelTablesFixture, OneReadingServesTheQuestionsOfATick) {
   EXPECT_EQ(fresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 0u);
   Write("loadavg", "0.10 0.20 0.30 2/100 12345\n");
   EXPECT_EQ(fresh.Call(fresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 90);
+  // The table's size stands for a while (a second by default).
+  Write("sys/kernel/threads-max", "500\n");
+  linuxp::ProcKernelTables limitsFresh(dir.path().string(), 0, 0);
+  EXPECT_EQ(fresh.Call(fresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 90);
+  EXPECT_EQ(limitsFresh.Call(limitsFresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 80);
+  Write("sys/kernel/threads-max", "400\n");
+  EXPECT_EQ(limitsFresh.Call(limitsFresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 75);
 }
 
 TEST_F(KernelTablesFixture, UnreachableOrGarbledTablesFailAsTheProbeExpects) {

@@ -36,8 +36,9 @@ std::optional<unsigned long long> single(std::optional<std::string_view> text) {
 }  // namespace
 
 // These files are read on every tick: they stay open.
-ProcKernelTables::ProcKernelTables(std::string procRoot, std::uint64_t shareNs)
+ProcKernelTables::ProcKernelTables(std::string procRoot, std::uint64_t shareNs, std::uint64_t limitsNs)
     : shareNs_(shareNs),
+      limitsNs_(limitsNs),
       root_(std::move(procRoot)),
       loadAvg_(root_ + "/loadavg", 4096),
       threadsMax_(root_ + "/sys/kernel/threads-max", 4096),
@@ -82,10 +83,18 @@ DWORD ProcKernelTables::GetProcAddress(LONG /*instance*/, const std::string& nam
   // The task table: "running/total" is the fourth field of loadavg.
   // Each view lasts until its own file's next read, which is after this call.
   auto loadavg = loadAvg_.read();
-  auto threadsMax = single(threadsMax_.read());
-  auto pidMax = single(pidMax_.read());
+  // The task table's size is a setting an administrator rarely changes: it
+  // is read again once a second, not on every tick.
+  if (!taskLimit_ || now - limitReadAtNs_ >= limitsNs_) {
+    taskLimit_.reset();
+    auto threadsMax = single(threadsMax_.read());
+    auto pidMax = single(pidMax_.read());
+    if (!threadsMax || !pidMax) return 0;
+    taskLimit_ = std::min(*threadsMax, *pidMax);
+    limitReadAtNs_ = now;
+  }
   auto fileNr = fileNr_.read();
-  if (!loadavg || !threadsMax || !pidMax || !fileNr) return 0;
+  if (!loadavg || !fileNr) return 0;
   std::size_t slash = loadavg->find('/');
   if (slash == std::string_view::npos) return 0;
   std::size_t pos = slash + 1;
@@ -95,7 +104,7 @@ DWORD ProcKernelTables::GetProcAddress(LONG /*instance*/, const std::string& nam
   auto unused = number(*fileNr, pos);
   auto fileMax = number(*fileNr, pos);
   if (!threads || !allocated || !unused || !fileMax || *unused > *allocated) return 0;
-  userFree_ = FreePercent(*threads, std::min(*threadsMax, *pidMax));
+  userFree_ = FreePercent(*threads, *taskLimit_);
   gdiFree_ = FreePercent(*allocated - *unused, *fileMax);
   readAtNs_ = now;
   return kAddress;

@@ -16,8 +16,10 @@ namespace lumbra::linuxp {
 
 class ProcKernelTables : public KernelTables {
  public:
-  // `shareNs`: how long one reading of the tables answers further questions.
-  explicit ProcKernelTables(std::string procRoot = "/proc", std::uint64_t shareNs = 5'000'000);
+  // `shareNs`: how long one reading of the tables answers further questions;
+  // `limitsNs`: how long the task table's size (threads-max, pid_max) stands.
+  explicit ProcKernelTables(std::string procRoot = "/proc", std::uint64_t shareNs = 5'000'000,
+                            std::uint64_t limitsNs = 1'000'000'000);
   ~ProcKernelTables() override;
   ProcKernelTables(const ProcKernelTables&) = delete;
   ProcKernelTables& operator=(const ProcKernelTables&) = delete;
@@ -34,7 +36,10 @@ class ProcKernelTables : public KernelTables {
   static std::uint64_t NowNs();
 
   std::uint64_t shareNs_;
+  std::uint64_t limitsNs_;
   std::optional<std::uint64_t> readAtNs_;  // when the figures below were read
+  std::optional<unsigned long long> taskLimit_;
+  std::uint64_t limitReadAtNs_ = 0;
   std::string root_;
   KeptFile loadAvg_;
   KeptFile threadsMax_;

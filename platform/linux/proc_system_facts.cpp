@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,8 +204,16 @@ MemoryFacts ProcSystemFacts::memoryStatus() {
     if (page > 0 && TakeNumber(s, UINT64_MAX / static_cast<std::uint64_t>(page), &pages) && !s.empty() &&
         (s.front() == ' ' || s.front() == '\n')) {
       const std::uint64_t used = pages * static_cast<std::uint64_t>(page);
+      // The address-space limit is a setting: looked at once a second.
+      timespec ts{};
+      clock_gettime(CLOCK_MONOTONIC, &ts);
+      const std::uint64_t now = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+      if (!addressSpace_ || now - addressSpaceAtMs_ >= 1000) {
+        addressSpace_ = AddressSpaceTotal();
+        addressSpaceAtMs_ = now;
+      }
       m.virtualValid = true;
-      m.totalVirtual = AddressSpaceTotal();
+      m.totalVirtual = *addressSpace_;
       m.availVirtual = used < m.totalVirtual ? m.totalVirtual - used : 0;
     }
   }

@@ -1,6 +1,7 @@
 // System facts read from procfs and the password database:
 //   memory      <proc>/meminfo (MemTotal, MemAvailable, SwapTotal, SwapFree)
-//               and the process's address space: RLIMIT_AS when finite, else
+//               and the process's address space: RLIMIT_AS when finite
+//               (looked at once a second), else
 //               the architecture's user-mode size, less the size of
 //               <proc>/self/statm (VmSize)
 //   version     <proc>/sys/kernel/osrelease (uname when unreadable):
@@ -73,6 +74,8 @@ class ProcSystemFacts : public SystemFacts {
   // password-database (possibly network) lookup and a file read each time.
   std::optional<ProcessorFacts> processor_;
   std::optional<VersionFacts> version_;
+  std::optional<std::uint64_t> addressSpace_;
+  std::uint64_t addressSpaceAtMs_ = 0;
   std::optional<std::string> login_;
 };
 
