@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "app/Unit1.h"
@@ -17,8 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The processor time of the tick alone (this thread's CPU clock), either
+// back to back (warm caches) or, as in the running program, 100 ms after
+// the previous one (cold caches; the sleep is not counted).
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 void BM_SamplingTick(benchmark::State& state) {
   using namespace lumbra;
+  const bool cold = state.range(0) != 0;
   // The icon files are read by bare name from the working directory.
   fs::path dir = fs::temp_directory_path() / ("lumbra-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -31,13 +42,23 @@ void BM_SamplingTick(benchmark::State& state) {
     Application()->Initialize();
     Application()->CreateForm(Form1);
     Form1->Timer1->SetEnabled(false);  // ticks are driven by the benchmark
-    for (auto _ : state) Form1->Timer1Timer(nullptr);
+    for (auto _ : state) {
+      if (!cold) {
+        Form1->Timer1Timer(nullptr);
+        continue;
+      }
+      ::usleep(100000);
+      const double start = ThreadCpuSeconds();
+      Form1->Timer1Timer(nullptr);
+      state.SetIterationTime(ThreadCpuSeconds() - start);
+    }
     Form1 = nullptr;
   }
   fs::current_path(old);
   fs::remove_all(dir);
 }
-BENCHMARK(BM_SamplingTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingTick)->Arg(0)->ArgName("cold")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingTick)->Arg(1)->ArgName("cold")->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
