@@ -5,6 +5,10 @@
 #include "platform/linux/linux_backend.h"
 
 int main(int /*argc*/, char** argv) {
+  // Qt's own event dispatcher wakes more cheaply than the GLib one, which
+  // matters to a program that wakes ten times a second; we need nothing of
+  // GLib's main loop. A setting in the environment still wins.
+  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   // Qt is given no command line: the program has none.
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};

@@ -256,7 +256,7 @@ std::optional<std::vector<DialupProcess>> PppDialup::ProcessSnapshot() {
     ::closedir(d);
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.pid < b.pid; });
-  constexpr int kRecheckEvery = 10;
+  constexpr int kRecheckEvery = 60;  // about once a minute
   std::map<DWORD, KernelThread> threads;
   std::vector<DialupProcess> list;
   for (const Entry& entry : entries) {

@@ -23,7 +23,7 @@
 //               pppd's command line ("pppd /dev/ttyS0 115200 ..."); else 0.
 // Every file is parsed defensively: a garbled file makes its read fail.
 // Kernel threads (an exe link that leads nowhere) are remembered by their
-// /proc entry and looked at again only every tenth scan: they are most of
+// /proc entry and looked at again only every sixtieth scan: they are most of
 // the processes of a quiet machine and never become a program.
 #pragma once
 
