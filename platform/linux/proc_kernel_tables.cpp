@@ -1,13 +1,14 @@
 #include "platform/linux/proc_kernel_tables.h"
 
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <optional>
+
+#include "platform/linux/monotonic.h"
 
 namespace lumbra::linuxp {
 
@@ -66,18 +67,12 @@ LONG ProcKernelTables::LoadModule(const std::string& /*name*/) {
 
 void ProcKernelTables::FreeModule(LONG /*instance*/) {}
 
-std::uint64_t ProcKernelTables::NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
-}
-
 DWORD ProcKernelTables::GetProcAddress(LONG /*instance*/, const std::string& name) {
   if (name != "GetFreeSystemResources") return 0;
   // A sampling tick asks six times in a row; one reading of the tables
   // serves all the questions asked within a few milliseconds of it, which
   // is far shorter than the shortest timer, so no reading outlives a tick.
-  const std::uint64_t now = NowNs();
+  const std::uint64_t now = MonotonicNs();
   if (readAtNs_ && now - *readAtNs_ < shareNs_) return kAddress;
   readAtNs_.reset();
   // The task table: "running/total" is the fourth field of loadavg.

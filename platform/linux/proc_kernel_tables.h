@@ -33,7 +33,6 @@ class ProcKernelTables : public KernelTables {
 
  private:
   static constexpr DWORD kAddress = 0x00170000u | 0x1A2;  // 16:16-looking; only nonzero matters
-  static std::uint64_t NowNs();
 
   std::uint64_t shareNs_;
   std::uint64_t limitsNs_;

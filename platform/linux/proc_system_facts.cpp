@@ -4,7 +4,6 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/sysapi.h"
+#include "platform/linux/monotonic.h"
 
 namespace lumbra::linuxp {
 
@@ -164,8 +164,7 @@ ProcSystemFacts::ProcSystemFacts() : ProcSystemFacts(Sources{}) {}
 ProcSystemFacts::ProcSystemFacts(Sources sources)
     : src_(std::move(sources)),
       meminfo_(src_.procRoot + "/meminfo"),
-      statm_(src_.procRoot + "/self/statm", 4096),
-      osrelease_(src_.procRoot + "/sys/kernel/osrelease", 4096) {
+      statm_(src_.procRoot + "/self/statm", 4096) {
   if (src_.machine.empty()) src_.machine = Machine();
 }
 
@@ -205,12 +204,10 @@ MemoryFacts ProcSystemFacts::memoryStatus() {
         (s.front() == ' ' || s.front() == '\n')) {
       const std::uint64_t used = pages * static_cast<std::uint64_t>(page);
       // The address-space limit is a setting: looked at once a second.
-      timespec ts{};
-      clock_gettime(CLOCK_MONOTONIC, &ts);
-      const std::uint64_t now = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-      if (!addressSpace_ || now - addressSpaceAtMs_ >= 1000) {
+      const std::uint64_t now = MonotonicNs();
+      if (!addressSpace_ || now - addressSpaceAtNs_ >= 1'000'000'000u) {
         addressSpace_ = AddressSpaceTotal();
-        addressSpaceAtMs_ = now;
+        addressSpaceAtNs_ = now;
       }
       m.virtualValid = true;
       m.totalVirtual = *addressSpace_;
@@ -224,8 +221,7 @@ std::optional<VersionFacts> ProcSystemFacts::version() {
   // The running kernel's release never changes; only a failed read is tried
   // again.
   if (version_) return version_;
-  std::optional<std::string> release;
-  if (auto text = osrelease_.read()) release = std::string(*text);
+  std::optional<std::string> release = ReadSmallFile(src_.procRoot + "/sys/kernel/osrelease", 4096);
   if (!release) {
     if (src_.unameRelease) {
       release = src_.unameRelease();

@@ -68,14 +68,13 @@ class ProcSystemFacts : public SystemFacts {
   Sources src_;
   KeptFile meminfo_;
   KeptFile statm_;
-  KeptFile osrelease_;  // until the first good read
   // The processor, the login name and the kernel release don't change while
   // we run; asking for them on every refresh would cost a procfs walk, a
   // password-database (possibly network) lookup and a file read each time.
   std::optional<ProcessorFacts> processor_;
   std::optional<VersionFacts> version_;
   std::optional<std::uint64_t> addressSpace_;
-  std::uint64_t addressSpaceAtMs_ = 0;
+  std::uint64_t addressSpaceAtNs_ = 0;
   std::optional<std::string> login_;
 };
 

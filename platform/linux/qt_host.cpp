@@ -14,11 +14,11 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
-#include <ctime>
 #include <functional>
 
 #include "platform/core/graphics.h"
 #include "platform/core/windows.h"
+#include "platform/linux/monotonic.h"
 
 namespace lumbra::linuxp {
 
@@ -30,11 +30,7 @@ QtEventHost::QtEventHost() {
   QObject::connect(&timer_, &QTimer::timeout, this, [] { PumpMessages(); });
 }
 
-std::uint64_t QtEventHost::nowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-}
+std::uint64_t QtEventHost::nowMs() { return MonotonicNs() / 1'000'000u; }
 
 void QtEventHost::wake() {
   if (wakePending_) return;
