@@ -265,14 +265,20 @@ class KernelTablesFixture : public ::testing::Test {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << text;
   }
+  // 250 of 1000 threads, 3000 of 10000 file handles.
+  void WriteTables() {
+    Write("sys/kernel/threads-max", "1000\n");
+    Write("sys/kernel/pid_max", "4000\n");
+    Write("loadavg", "0.10 0.20 0.30 2/250 12345\n");
+    Write("sys/fs/file-nr", "3000\t0\t10000\n");
+  }
+  // The free share of the task table, asked as the probe asks.
+  static WORD UserFree(linuxp::ProcKernelTables& t) { return t.Call(t.GetProcAddress(0x1000, "GetFreeSystemResources"), 2); }
   ScratchDir dir;
 };
 
 TEST_F(KernelTablesFixture, FiguresFromTheTaskAndFileTables) {
-  Write("sys/kernel/threads-max", "1000\n");
-  Write("sys/kernel/pid_max", "4000\n");
-  Write("loadavg", "0.10 0.20 0.30 2/250 12345\n");
-  Write("sys/fs/file-nr", "3000\t0\t10000\n");
+  WriteTables();
   linuxp::ProcKernelTables t(dir.path().string());
   LONG inst = t.LoadModule("user.exe");
   ASSERT_GE(inst, 32);
@@ -286,38 +292,33 @@ TEST_F(KernelTablesFixture, FiguresFromTheTaskAndFileTables) {
 // One reading answers the questions asked right after it (the six of a
 // tick); after the sharing time a question reads the tables again.
 TEST_F(KernelTablesFixture, OneReadingServesTheQuestionsOfATick) {
-  Write("sys/kernel/threads-max", "1000\n");
-  Write("sys/kernel/pid_max", "4000\n");
-  Write("loadavg", "0.10 0.20 0.30 2/250 12345\n");
-  Write("sys/fs/file-nr", "3000\t0\t10000\n");
+  WriteTables();
   constexpr std::uint64_t kHour = 3'600'000'000'000ull;
   linuxp::ProcKernelTables shared(dir.path().string(), kHour);
   linuxp::ProcKernelTables fresh(dir.path().string(), 0);
   for (auto* t : {&shared, &fresh}) ASSERT_NE(t->GetProcAddress(t->LoadModule("user.exe"), "GetFreeSystemResources"), 0u);
   Write("loadavg", "0.10 0.20 0.30 2/500 12345\n");
-  EXPECT_EQ(shared.Call(shared.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 75);
-  EXPECT_EQ(fresh.Call(fresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 50);
+  EXPECT_EQ(UserFree(shared), 75);
+  EXPECT_EQ(UserFree(fresh), 50);
   // A failed reading is never shared.
   Write("loadavg", "garbage\n");
   EXPECT_EQ(fresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 0u);
   Write("loadavg", "0.10 0.20 0.30 2/100 12345\n");
-  EXPECT_EQ(fresh.Call(fresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 90);
+  EXPECT_EQ(UserFree(fresh), 90);
   // The table's size stands for a while (a second by default).
   Write("sys/kernel/threads-max", "500\n");
   linuxp::ProcKernelTables limitsFresh(dir.path().string(), 0, 0);
-  EXPECT_EQ(fresh.Call(fresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 90);
-  EXPECT_EQ(limitsFresh.Call(limitsFresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 80);
+  EXPECT_EQ(UserFree(fresh), 90);
+  EXPECT_EQ(UserFree(limitsFresh), 80);
   Write("sys/kernel/threads-max", "400\n");
-  EXPECT_EQ(limitsFresh.Call(limitsFresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 2), 75);
+  EXPECT_EQ(UserFree(limitsFresh), 75);
 }
 
 TEST_F(KernelTablesFixture, UnreachableOrGarbledTablesFailAsTheProbeExpects) {
   linuxp::ProcKernelTables missing((dir.path() / "nowhere").string());
   EXPECT_LT(missing.LoadModule("user.exe"), 32);
+  WriteTables();
   Write("sys/kernel/threads-max", "many\n");
-  Write("sys/kernel/pid_max", "4000\n");
-  Write("loadavg", "0.10 0.20 0.30 2/250 12345\n");
-  Write("sys/fs/file-nr", "3000\t0\t10000\n");
   linuxp::ProcKernelTables garbled(dir.path().string());
   LONG inst = garbled.LoadModule("user.exe");
   ASSERT_GE(inst, 32);
