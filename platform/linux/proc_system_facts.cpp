@@ -181,6 +181,20 @@ std::uint64_t ProcSystemFacts::AddressSpaceTotal() {
 #endif
 }
 
+// statm's first figure is VmSize in pages, far cheaper for the kernel to
+// produce than the whole status file.
+std::optional<std::uint64_t> ProcSystemFacts::VirtualUsed() {
+  auto text = statm_.read();
+  if (!text) return std::nullopt;
+  std::string_view s = *text;
+  std::uint64_t pages = 0;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0 || !TakeNumber(s, UINT64_MAX / static_cast<std::uint64_t>(page), &pages) || s.empty() ||
+      (s.front() != ' ' && s.front() != '\n'))
+    return std::nullopt;
+  return pages * static_cast<std::uint64_t>(page);
+}
+
 MemoryFacts ProcSystemFacts::memoryStatus() {
   MemoryFacts m;
   if (auto text = meminfo_.read()) {
@@ -194,25 +208,18 @@ MemoryFacts ProcSystemFacts::memoryStatus() {
       m.availPageFile = KiloBytes(*text, "SwapFree").value_or(0);
     }
   }
-  // statm's first figure is VmSize in pages, far cheaper for the kernel to
-  // produce than the whole status file.
-  if (auto text = statm_.read()) {
-    std::string_view s = *text;
-    std::uint64_t pages = 0;
-    const long page = sysconf(_SC_PAGESIZE);
-    if (page > 0 && TakeNumber(s, UINT64_MAX / static_cast<std::uint64_t>(page), &pages) && !s.empty() &&
-        (s.front() == ' ' || s.front() == '\n')) {
-      const std::uint64_t used = pages * static_cast<std::uint64_t>(page);
-      // The address-space limit is a setting: looked at once a second.
-      const std::uint64_t now = MonotonicNs();
-      if (!addressSpace_ || now - addressSpaceAtNs_ >= 1'000'000'000u) {
-        addressSpace_ = AddressSpaceTotal();
-        addressSpaceAtNs_ = now;
-      }
-      m.virtualValid = true;
-      m.totalVirtual = *addressSpace_;
-      m.availVirtual = used < m.totalVirtual ? m.totalVirtual - used : 0;
-    }
+  // This process's own address space (shown nowhere on screen) and its
+  // limit are looked at once a second; the rest is read on every call.
+  const std::uint64_t now = MonotonicNs();
+  if (!virtualAtNs_ || now - virtualAtNs_ >= 1'000'000'000u) {
+    virtualUsed_ = VirtualUsed();
+    addressSpace_ = AddressSpaceTotal();
+    virtualAtNs_ = now;
+  }
+  if (virtualUsed_) {
+    m.virtualValid = true;
+    m.totalVirtual = addressSpace_;
+    m.availVirtual = *virtualUsed_ < m.totalVirtual ? m.totalVirtual - *virtualUsed_ : 0;
   }
   return m;
 }

@@ -73,8 +73,10 @@ class ProcSystemFacts : public SystemFacts {
   // password-database (possibly network) lookup and a file read each time.
   std::optional<ProcessorFacts> processor_;
   std::optional<VersionFacts> version_;
-  std::optional<std::uint64_t> addressSpace_;
-  std::uint64_t addressSpaceAtNs_ = 0;
+  std::optional<std::uint64_t> VirtualUsed();
+  std::optional<std::uint64_t> virtualUsed_;
+  std::uint64_t addressSpace_ = 0;
+  std::uint64_t virtualAtNs_ = 0;
   std::optional<std::string> login_;
 };
 
