@@ -15,7 +15,10 @@
 #include "platform/core/forms.h"
 #include "platform/core/graphics.h"
 #include "platform/core/icofile.h"
+#include "platform/core/platform.h"
 #include "platform/core/resources.h"
+#include "platform/linux/inotify_notices.h"
+#include "platform/sim/sim_machine.h"
 
 namespace lumbra {
 namespace {
@@ -467,6 +470,131 @@ TEST_F(IconFiles, BareNameIsLookedForInTheCurrentDirectory) {
   }
   std::filesystem::current_path(old);
   EXPECT_EQ(icon.Width(), 3);
+}
+
+// ------------------------------------------------------- watched files
+
+// The kernel's notices, in a directory of their own (the working directory,
+// as for the program's bare icon names).
+class WatchedFiles : public IconFiles {
+ protected:
+  void SetUp() override {
+    IconFiles::SetUp();
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    notices_ = std::make_unique<linuxp::InotifyNotices>();
+    ASSERT_GE(notices_->fd(), 0);
+  }
+  void TearDown() override {
+    notices_.reset();
+    std::filesystem::current_path(old_);
+    IconFiles::TearDown();
+  }
+  // Whether the notices moved since the last call.
+  bool Moved() {
+    notices_->serve();
+    const bool moved = notices_->changes() != last_;
+    last_ = notices_->changes();
+    return moved;
+  }
+  std::filesystem::path old_;
+  std::unique_ptr<linuxp::InotifyNotices> notices_;
+  std::uint64_t last_ = 0;
+};
+
+TEST_F(WatchedFiles, EveryKindOfChangeToAWatchedNameIsNoticed) {
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"write", [&] { std::ofstream("a.ico", std::ios::app) << "x"; }},
+      {"truncate", [&] { std::filesystem::resize_file("a.ico", 0); }},
+      {"chmod", [&] { std::filesystem::permissions("a.ico", std::filesystem::perms::owner_read); }},
+      {"rename over", [&] { std::filesystem::rename(Write("b.ico", {1, 2}), "a.ico"); }},
+      {"delete", [&] { std::filesystem::remove("a.ico"); }},
+      {"hard link", [&] { std::filesystem::create_hard_link("a.ico", "c.ico"); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove("c.ico");
+    Write("a.ico", {0, 0, 1, 0});
+    ASSERT_TRUE(notices_->watch("a.ico"));
+    Moved();
+    EXPECT_FALSE(Moved());
+    change();
+    EXPECT_TRUE(Moved());
+  }
+  // A file reached through a second name is still watched when the first
+  // name lets go of it.
+  std::filesystem::remove("c.ico");
+  Write("a.ico", {0, 0, 1, 0});
+  std::filesystem::create_hard_link("a.ico", "c.ico");
+  ASSERT_TRUE(notices_->watch("a.ico"));
+  ASSERT_TRUE(notices_->watch("c.ico"));
+  notices_->unwatch("a.ico");
+  Moved();
+  std::ofstream("c.ico", std::ios::app) << "x";
+  EXPECT_TRUE(Moved());
+}
+
+TEST_F(WatchedFiles, NamesThatCannotBeWatchedReliablyAreRefused) {
+  Write("a.ico", {0});
+  std::filesystem::create_directory("sub");
+  Write("sub/a.ico", {0});
+  std::filesystem::create_symlink("a.ico", "link.ico");
+  for (const char* name : {"sub/a.ico", "./a.ico", "link.ico", "missing.ico", "sub", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(notices_->watch(name));
+  }
+}
+
+// With notices in force a watched picture file is not looked at again until
+// they move; then the file is read as it is now.
+TEST_F(WatchedFiles, IconReadsFollowTheNotices) {
+  Dib white = SmallDib();
+  white.bpp = 24;
+  white.palette.clear();
+  Dib black = white;
+  black.value = [](int, int) { return 0u; };
+  white.value = [](int, int) { return 0xFFFFFFu; };
+  const Bytes w = Ico(white), b = Ico(black);
+  sim::SimMachine m;
+  CurrentPlatform().files = notices_.get();
+  TIcon icon;
+  Write("3.ico", w);
+  icon.LoadFromFile("3.ico");
+  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);
+
+  Write("3.ico", b);
+  icon.LoadFromFile("3.ico");
+  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu) << "looked at though nothing was noticed yet";
+  notices_->serve();
+  icon.LoadFromFile("3.ico");
+  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
+
+  std::filesystem::rename(Write("new.ico", w), "3.ico");
+  notices_->serve();
+  icon.LoadFromFile("3.ico");
+  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);
+  // A write into the file that replaced the first one is noticed too.
+  Write("3.ico", b);
+  notices_->serve();
+  icon.LoadFromFile("3.ico");
+  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
+
+  std::filesystem::remove("3.ico");
+  notices_->serve();
+  EXPECT_THROW(icon.LoadFromFile("3.ico"), EFOpenError);
+  EXPECT_THROW(icon.LoadFromFile("3.ico"), EFOpenError);
+  Write("3.ico", w);
+  notices_->serve();
+  icon.LoadFromFile("3.ico");
+  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);
+
+  // A name the notices refuse is read every time.
+  std::filesystem::create_symlink("3.ico", "2.ico");
+  icon.LoadFromFile("2.ico");
+  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);
+  Write("3.ico", b);
+  icon.LoadFromFile("2.ico");
+  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
 }
 
 // The pictures shipped with the program decode, and the compiled-in ones

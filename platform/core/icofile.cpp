@@ -16,6 +16,8 @@
 #include <mutex>
 
 #include "platform/core/graphics.h"
+#include "platform/core/platform.h"
+#include "platform/core/reset.h"
 
 namespace lumbra {
 
@@ -269,66 +271,99 @@ std::vector<std::uint8_t> readResource(const std::string& path) {
 // "can't be opened" as an icon.
 //
 // The tray's picture files are read on every sampling tick, so each name
-// keeps its descriptor. Every read first looks the name up again (stat):
-// only when it still leads to the same file with the same change time (a
-// new file, a rename over it, a chmod or a write all change that) are the
-// bytes read from the kept descriptor; otherwise the file is opened afresh.
-// Same result as opening it each time, in two system calls instead of four.
+// keeps its descriptor. A read first looks the name up again (stat): only
+// when it still leads to the same file with the same change time (a new
+// file, a rename over it, a chmod or a write all change that) are the bytes
+// read from the kept descriptor; otherwise the file is opened afresh. Same
+// result as opening it each time, in two system calls instead of four.
+// Where the platform watches files for us, a watched name whose file has not
+// changed since the last read gives the bytes it gave then, with no system
+// call at all.
+struct KeptFile {
+  std::string path;
+  dev_t dev;
+  ino_t ino;
+  struct timespec ctime;
+  int fd;
+  bool watched;                     // by the platform's file notices
+  bool valid;                       // bytes and seen are from a good read
+  std::uint64_t seen;               // the notices' count of changes then
+  std::vector<std::uint8_t> bytes;  // what that read gave (watched only)
+};
+std::mutex keptLock;
+std::vector<KeptFile> kept;  // most recently used last
+
+void dropKept(std::vector<KeptFile>::iterator it, FileNotices* notices) {
+  ::close(it->fd);
+  if (it->watched && notices) notices->unwatch(it->path);
+  kept.erase(it);
+}
+
+// A new platform brings its own notices: what the old ones vouched for
+// counts no more.
+const bool kKeptReset = RegisterCoreReset([] {
+  std::lock_guard<std::mutex> hold(keptLock);
+  for (const KeptFile& k : kept) ::close(k.fd);
+  kept.clear();
+});
+
 std::vector<std::uint8_t> readLocalFile(const std::string& path) {
   auto cannotOpen = [&] { return EFOpenError(Format(kCannotOpenFileText, path)); };
-  struct Kept {
-    std::string path;
-    dev_t dev;
-    ino_t ino;
-    struct timespec ctime;
-    int fd;
-  };
   constexpr std::size_t kKept = 4;
-  static std::mutex lock;
-  static std::vector<Kept> kept;  // most recently used last
-  auto same = [](const struct stat& st, const Kept& k) {
+  auto same = [](const struct stat& st, const KeptFile& k) {
     return st.st_dev == k.dev && st.st_ino == k.ino && st.st_ctim.tv_sec == k.ctime.tv_sec &&
            st.st_ctim.tv_nsec == k.ctime.tv_nsec;
   };
-  std::lock_guard<std::mutex> hold(lock);
+  FileNotices* const notices = HasPlatform() ? CurrentPlatform().files : nullptr;
+  std::lock_guard<std::mutex> hold(keptLock);
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const KeptFile& k) { return k.path == path; });
+  if (it != kept.end() && it->valid && it->watched && notices && it->seen == notices->changes()) {
+    std::rotate(it, it + 1, kept.end());
+    return kept.back().bytes;
+  }
+  // Taken before anything is looked at: a change from here on moves it.
+  const std::uint64_t seen = notices ? notices->changes() : 0;
+  if (it != kept.end()) it->valid = false;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw cannotOpen();
-  auto it = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.path == path; });
   if (it == kept.end() || !same(st, *it) || !S_ISREG(st.st_mode)) {
-    if (it != kept.end()) {
-      ::close(it->fd);
-      kept.erase(it);
-    }
+    if (it != kept.end()) dropKept(it, notices);
+    // Watched before it is opened, so what is read is covered.
+    const bool watched = notices && notices->watch(path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) throw cannotOpen();
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
       ::close(fd);
+      fd = -1;
+    }
+    if (fd < 0) {
+      if (watched) notices->unwatch(path);
       throw cannotOpen();
     }
-    if (kept.size() == kKept) {
-      ::close(kept.front().fd);
-      kept.erase(kept.begin());
-    }
-    kept.push_back(Kept{path, st.st_dev, st.st_ino, st.st_ctim, fd});
+    if (kept.size() == kKept) dropKept(kept.begin(), notices);
+    kept.push_back(KeptFile{path, st.st_dev, st.st_ino, st.st_ctim, fd, watched, false, 0, {}});
   } else {
     std::rotate(it, it + 1, kept.end());
   }
-  const int fd = kept.back().fd;
+  KeptFile& k = kept.back();
   if (st.st_size > kMaxIconFileBytes) fail("file too large");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   while (got < bytes.size()) {
-    ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    ssize_t n = ::pread(k.fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      ::close(fd);  // opened afresh next time
-      kept.pop_back();
+      dropKept(kept.end() - 1, notices);  // opened afresh next time
       throw cannotOpen();
     }
     if (n == 0) break;  // the file shrank meanwhile: decode what is there
     got += static_cast<std::size_t>(n);
   }
   bytes.resize(got);
+  if (k.watched) {
+    k.bytes = bytes;
+    k.seen = seen;
+    k.valid = true;
+  }
   return bytes;
 }
 

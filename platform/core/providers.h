@@ -45,6 +45,20 @@ class EventHost {
   virtual void stop() = 0;
 };
 
+// Tells a reader that files it keeps may have changed, so that it need not
+// look at them again on every read. Optional: without it every read looks.
+class FileNotices {
+ public:
+  virtual ~FileNotices() = default;
+  // Starts watching what `path` now leads to (its name and its contents),
+  // in place of any earlier watch of the same path. False when it can't be
+  // watched reliably; it must then be looked at on every read.
+  virtual bool watch(const std::string& path) = 0;
+  virtual void unwatch(const std::string& path) = 0;
+  // Moves on (some time after) anything watched may have changed.
+  virtual std::uint64_t changes() const = 0;
+};
+
 // What a top-level window is to the window system.
 enum class HostWindowKind {
   Normal,   // a frame window (forms)

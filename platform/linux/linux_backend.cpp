@@ -1,5 +1,8 @@
 #include "platform/linux/linux_backend.h"
 
+#include <QSocketNotifier>
+
+#include "platform/linux/inotify_notices.h"
 #include "platform/linux/machine_view.h"
 #include "platform/linux/port_speaker.h"
 #include "platform/linux/ppp_dialup.h"
@@ -20,7 +23,8 @@ LinuxBackend::LinuxBackend()
       tray_(std::make_unique<QtNotificationArea>()),
       ports_(std::make_unique<LinuxPorts>()),
       kernel_(std::make_unique<ProcKernelTables>()),
-      dialup_(std::make_unique<PppDialup>()) {
+      dialup_(std::make_unique<PppDialup>()),
+      files_(std::make_unique<InotifyNotices>()) {
   Platform p;
   p.events = events_.get();
   p.display = display_.get();
@@ -31,9 +35,18 @@ LinuxBackend::LinuxBackend()
   p.ports = ports_.get();
   p.kernelTables = kernel_.get();
   p.dialup = dialup_.get();
+  // Without inotify (or its limits reached) every read looks at the file.
+  if (files_->fd() >= 0) {
+    filesReady_ = std::make_unique<QSocketNotifier>(files_->fd(), QSocketNotifier::Read);
+    QObject::connect(filesReady_.get(), &QSocketNotifier::activated, [files = files_.get()] { files->serve(); });
+    p.files = files_.get();
+  }
   install(p);
 }
 
-LinuxBackend::~LinuxBackend() { uninstall(); }
+LinuxBackend::~LinuxBackend() {
+  uninstall();
+  filesReady_.reset();  // before the descriptor it watches is closed
+}
 
 }  // namespace lumbra::linuxp

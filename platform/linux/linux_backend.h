@@ -7,6 +7,8 @@
 
 #include "platform/core/platform.h"
 
+class QSocketNotifier;
+
 namespace lumbra::linuxp {
 
 class QtEventHost;
@@ -18,6 +20,7 @@ class QtNotificationArea;
 class LinuxPorts;
 class ProcKernelTables;
 class PppDialup;
+class InotifyNotices;
 
 class LinuxBackend : public Backend {
  public:
@@ -34,6 +37,8 @@ class LinuxBackend : public Backend {
   std::unique_ptr<LinuxPorts> ports_;
   std::unique_ptr<ProcKernelTables> kernel_;
   std::unique_ptr<PppDialup> dialup_;
+  std::unique_ptr<InotifyNotices> files_;
+  std::unique_ptr<QSocketNotifier> filesReady_;
 };
 
 }  // namespace lumbra::linuxp
