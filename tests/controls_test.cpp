@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <random>
 #include <string>
@@ -57,6 +58,72 @@ TEST(Canvas, LinesMatchAPlainDrawingInEveryDirectionFormatAndClip) {
       c.Flush();
       reference(expected, a + origin, b + origin, clip, qRgb(0xFF, 0x80, 0x00));
       ASSERT_EQ(drawn, expected) << "format " << format << " round " << round;
+    }
+  }
+}
+
+// Fills, frames and copies (also within one picture, overlapping either
+// way) match what a clipped QPainter draws, on every pixel format.
+TEST(Canvas, FillsFramesAndCopiesMatchAClippedPainter) {
+  std::mt19937 rng(11);
+  auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto pattern = [](QImage& img) {
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x * 9, y * 13, (x * y) & 0xFF));
+  };
+  const QRgb orange = qRgb(0xFF, 0x80, 0x00);
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+                                QImage::Format_RGB888}) {
+    for (int round = 0; round < 400; ++round) {
+      QImage drawn(23, 17, format), other(19, 21, format);
+      pattern(drawn);
+      pattern(other);
+      other = other.mirrored();
+      QImage expected = drawn.copy();
+      const QPoint origin(any(-5, 5), any(-5, 5));
+      const QRect clip = QRect(QPoint(any(-3, 20), any(-3, 14)), QPoint(any(-3, 26), any(-3, 20))).normalized();
+      const TRect r{any(-6, 25), any(-6, 19), any(-6, 28), any(-6, 22)};
+      TCanvas c(&drawn);
+      c.SetOrigin(origin.x(), origin.y());
+      c.SetClipRect(TRect{clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1});
+      c.Brush().SetColor(0x0080FF);  // BGR: orange
+      QPainter p(&expected);
+      p.setClipRect(clip);
+      const QRect target(r.left + origin.x(), r.top + origin.y(), r.width(), r.height());
+      const int kind = round % 4;
+      if (kind == 0) {
+        c.FillRect(r);
+        if (r.width() > 0 && r.height() > 0) p.fillRect(target, QColor::fromRgb(orange));
+      } else if (kind == 1) {
+        c.FrameRect(r);
+        if (r.width() > 0 && r.height() > 0) {
+          p.fillRect(QRect(target.left(), target.top(), target.width(), 1), QColor::fromRgb(orange));
+          p.fillRect(QRect(target.left(), target.bottom(), target.width(), 1), QColor::fromRgb(orange));
+          p.fillRect(QRect(target.left(), target.top(), 1, target.height()), QColor::fromRgb(orange));
+          p.fillRect(QRect(target.right(), target.top(), 1, target.height()), QColor::fromRgb(orange));
+        }
+      } else {
+        // From the same picture, moved a little, or from another one.
+        const bool same = kind == 2;
+        const QImage& source = same ? drawn : other;
+        const int w = any(0, 12), h = any(0, 12);
+        const TRect from{any(-2, 12), any(-2, 10), 0, 0};
+        const TRect fromRect{from.left, from.top, from.left + w, from.top + h};
+        const TRect to{fromRect.left + any(-3, 3), fromRect.top + any(-3, 3), fromRect.left + w, fromRect.top + h};
+        const TRect dest{to.left, to.top, to.left + w, to.top + h};
+        const QImage part = source.copy(fromRect.left + (same ? origin.x() : 0), fromRect.top + (same ? origin.y() : 0), w, h);
+        if (same) {
+          c.CopyRect(dest, c, fromRect);
+        } else {
+          QImage src = other;
+          TCanvas s(&src);
+          c.CopyRect(dest, s, fromRect);
+        }
+        if (w > 0 && h > 0) p.drawImage(QPoint(dest.left + origin.x(), dest.top + origin.y()), part);
+      }
+      p.end();
+      c.Flush();
+      ASSERT_EQ(drawn, expected) << "format " << format << " round " << round << " kind " << kind;
     }
   }
 }
@@ -167,6 +234,43 @@ TEST_F(Controls, BevelBoxAndLinesPutShadowAndHighlightOnTheirSides) {
     QImage image = Render();
     EXPECT_EQ(At(image, c.shadow.x, c.shadow.y), kShadow) << static_cast<int>(c.shape);
     EXPECT_EQ(At(image, c.highlight.x, c.highlight.y), kWhite) << static_cast<int>(c.shape);
+  }
+}
+
+// Repainting any small part of the window gives the pixels a full paint
+// gives there: captions, labels (wrapped, italic, with accelerators, blank)
+// and bevels near the part are drawn or left out without a trace.
+TEST_F(Controls, PaintingAPartGivesWhatAFullPaintGivesThere) {
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(10, 10, 180, 60);
+  panel->SetCaption("&Panel caption");
+  auto* blank = new TPanel(form);
+  blank->SetParent(form);
+  blank->SetBounds(200, 10, 100, 40);
+  blank->SetCaption(" ");
+  auto* wrapped = new TLabel(form);
+  wrapped->SetParent(form);
+  wrapped->SetAutoSize(false);
+  wrapped->SetWordWrap(true);
+  wrapped->SetBounds(20, 90, 90, 60);
+  wrapped->SetCaption("Several words that wrap over lines &here");
+  auto* italic = new TLabel(form);
+  italic->SetParent(blank);
+  italic->SetTransparent(true);
+  italic->Font().SetStyle(TFontStyles{} | fsItalic);
+  italic->SetBounds(4, 20, 60, 16);
+  italic->SetCaption("RX/TX");
+  const QImage full = Render();
+  for (int y = 0; y < 200; y += 7) {
+    for (int x = 0; x < 400; x += 11) {
+      const TRect part{x, y, x + 13, y + 9};
+      QImage image = full.copy();
+      for (int py = part.top; py < std::min(part.bottom, 200); ++py)
+        for (int px = part.left; px < std::min(part.right, 400); ++px) image.setPixel(px, py, qRgb(255, 0, 255));
+      form->PaintTo(image, part);
+      ASSERT_EQ(image, full) << "part at " << x << "," << y;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -203,6 +204,35 @@ void TCanvas::SetClipRect(const TRect& r) {
 
 void TCanvas::ClearClip() { clipped_ = false; }
 
+// Rectangles and copies on 32-bit pictures are written straight into the
+// pixels, as QPainter would store them: beginning and ending a painter costs
+// more than a small fill, and bevels, panels and the traffic graph are drawn
+// from lines, fills and copies.
+bool TCanvas::direct() const {
+  if (!target_) return false;
+  const QImage::Format f = target_->format();
+  return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+QRect TCanvas::paintable(const QRect& r) const {
+  QRect out = r & QRect(0, 0, target_->width(), target_->height());
+  if (clipped_) out &= QRect(clip_.left, clip_.top, clip_.width(), clip_.height());
+  return out;
+}
+
+void TCanvas::fillDirect(const QRect& r, TColor color) {
+  const QRect d = paintable(r);
+  if (d.isEmpty()) return;
+  Flush();
+  const QRgb rgb = ColorToQRgb(color) | 0xFF000000u;  // an opaque colour, as a QColor from it is
+  const qsizetype stride = target_->bytesPerLine();
+  uchar* bits = target_->bits();
+  for (int y = d.top(); y <= d.bottom(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(bits + stride * y);
+    std::fill(row + d.left(), row + d.left() + d.width(), rgb);
+  }
+}
+
 bool TCanvas::inClip(int tx, int ty) const {
   if (!target_ || tx < 0 || ty < 0 || tx >= target_->width() || ty >= target_->height()) return false;
   return !clipped_ || clip_.contains(tx, ty);
@@ -284,34 +314,42 @@ void TCanvas::LineTo(int x, int y) {
 void TCanvas::FillRect(const TRect& r) {
   if (!target_ || r.width() <= 0 || r.height() <= 0) return;
   if (brush_.Style() == TBrushStyle::bsClear) return;
-  QPainter& p = painter();
-  p.fillRect(QRect(r.left + origin_.x, r.top + origin_.y, r.width(), r.height()), QColor::fromRgb(ColorToQRgb(brush_.Color())));
+  const QRect d(r.left + origin_.x, r.top + origin_.y, r.width(), r.height());
+  if (direct()) return fillDirect(d, brush_.Color());
+  painter().fillRect(d, QColor::fromRgb(ColorToQRgb(brush_.Color())));
 }
 
 void TCanvas::FrameRect(const TRect& r) {
   if (!target_ || r.width() <= 0 || r.height() <= 0) return;
-  QPainter& p = painter();
-  QColor c = QColor::fromRgb(ColorToQRgb(brush_.Color()));
-  int l = r.left + origin_.x, t = r.top + origin_.y;
-  p.fillRect(QRect(l, t, r.width(), 1), c);
-  p.fillRect(QRect(l, t + r.height() - 1, r.width(), 1), c);
-  p.fillRect(QRect(l, t, 1, r.height()), c);
-  p.fillRect(QRect(l + r.width() - 1, t, 1, r.height()), c);
+  const int l = r.left + origin_.x, t = r.top + origin_.y;
+  const QRect sides[] = {QRect(l, t, r.width(), 1), QRect(l, t + r.height() - 1, r.width(), 1), QRect(l, t, 1, r.height()),
+                         QRect(l + r.width() - 1, t, 1, r.height())};
+  const bool straight = direct();
+  for (const QRect& side : sides) {
+    if (straight)
+      fillDirect(side, brush_.Color());
+    else
+      painter().fillRect(side, QColor::fromRgb(ColorToQRgb(brush_.Color())));
+  }
 }
 
 void TCanvas::Rectangle(int l, int t, int r, int b) {
   if (!target_ || r <= l || b <= t) return;
-  QPainter& p = painter();
-  if (brush_.Style() != TBrushStyle::bsClear)
-    p.fillRect(QRect(l + origin_.x, t + origin_.y, r - l, b - t), QColor::fromRgb(ColorToQRgb(brush_.Color())));
+  const bool straight = direct();
+  auto fill = [&](const QRect& d, TColor color) {
+    if (straight)
+      fillDirect(d, color);
+    else
+      painter().fillRect(d, QColor::fromRgb(ColorToQRgb(color)));
+  };
+  if (brush_.Style() != TBrushStyle::bsClear) fill(QRect(l + origin_.x, t + origin_.y, r - l, b - t), brush_.Color());
   if (pen_.Style() != TPenStyle::psClear) {
-    QColor c = QColor::fromRgb(ColorToQRgb(pen_.Color()));
     int w = std::max(1, pen_.Width());
     int x = l + origin_.x, y = t + origin_.y;
-    p.fillRect(QRect(x, y, r - l, w), c);
-    p.fillRect(QRect(x, y + (b - t) - w, r - l, w), c);
-    p.fillRect(QRect(x, y, w, b - t), c);
-    p.fillRect(QRect(x + (r - l) - w, y, w, b - t), c);
+    fill(QRect(x, y, r - l, w), pen_.Color());
+    fill(QRect(x, y + (b - t) - w, r - l, w), pen_.Color());
+    fill(QRect(x, y, w, b - t), pen_.Color());
+    fill(QRect(x + (r - l) - w, y, w, b - t), pen_.Color());
   }
 }
 
@@ -423,6 +461,43 @@ int TCanvas::DrawText(const std::string& text, TRect& r, UINT format) {
   }
   // Nothing to show (panels without a caption): no painter is needed.
   if (!target_ || shown.isEmpty()) return total;
+  // Where text may appear: the picture, the clip rectangle and, unless
+  // DT_NOCLIP, the formatting rectangle.
+  QRect area(0, 0, target_->width(), target_->height());
+  if (clipped_) area &= QRect(clip_.left, clip_.top, clip_.width(), clip_.height());
+  if (!(format & DT_NOCLIP)) area &= QRect(r.left + origin_.x, r.top + origin_.y, r.width(), r.height());
+  int y = r.top;
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER) y = r.top + (r.height() - lineHeight) / 2;
+    if (format & DT_BOTTOM) y = r.bottom - lineHeight;
+  }
+  // A line is drawn only if it can leave a mark inside that area: blank
+  // lines leave none, and a line's glyphs stay within its box widened by a
+  // line height each way (overhangs are far smaller). Repaints of a small
+  // part of a window then skip the painter for the captions around it.
+  struct Placed {
+    QString text;
+    int x, y;
+    int underlined;  // the character to underline in this line, or -1
+  };
+  std::vector<Placed> placed;
+  int offset = 0;
+  for (const QString& l : lines) {
+    const bool underlined = underline >= offset && underline < offset + l.size();
+    const bool blank = std::all_of(l.begin(), l.end(), [](QChar c) { return c == QLatin1Char(' '); });
+    if (!area.isEmpty() && (underlined || !blank)) {
+      int w = m.horizontalAdvance(l);
+      int x = r.left;
+      if (format & DT_CENTER) x = r.left + (r.width() - w) / 2;
+      if (format & DT_RIGHT) x = r.right - w;
+      const int tx = x + origin_.x, ty = y + origin_.y;
+      if (QRect(tx, ty, std::max(w, 1), lineHeight).adjusted(-lineHeight, -lineHeight, lineHeight, lineHeight).intersects(area))
+        placed.push_back(Placed{l, tx, ty, underlined ? underline - offset : -1});
+    }
+    offset += static_cast<int>(l.size()) + 1;
+    y += lineHeight;
+  }
+  if (placed.empty()) return total;
   QPainter& p = painter();
   if (!(format & DT_NOCLIP)) {
     QRect clipR(r.left + origin_.x, r.top + origin_.y, r.width(), r.height());
@@ -431,26 +506,13 @@ int TCanvas::DrawText(const std::string& text, TRect& r, UINT format) {
   }
   p.setFont(f);
   p.setPen(QColor::fromRgb(ColorToQRgb(font_.Color())));
-  int y = r.top;
-  if (format & DT_SINGLELINE) {
-    if (format & DT_VCENTER) y = r.top + (r.height() - lineHeight) / 2;
-    if (format & DT_BOTTOM) y = r.bottom - lineHeight;
-  }
-  int offset = 0;
-  for (const QString& l : lines) {
-    int w = m.horizontalAdvance(l);
-    int x = r.left;
-    if (format & DT_CENTER) x = r.left + (r.width() - w) / 2;
-    if (format & DT_RIGHT) x = r.right - w;
-    int tx = x + origin_.x, ty = y + origin_.y;
-    p.drawText(tx, ty + m.ascent(), l);
-    if (underline >= offset && underline < offset + l.size()) {
-      int ux = tx + m.horizontalAdvance(l.left(underline - offset));
-      int uw = m.horizontalAdvance(l.mid(underline - offset, 1));
-      p.fillRect(QRect(ux, ty + m.ascent() + 1, uw, 1), QColor::fromRgb(ColorToQRgb(font_.Color())));
+  for (const Placed& l : placed) {
+    p.drawText(l.x, l.y + m.ascent(), l.text);
+    if (l.underlined >= 0) {
+      int ux = l.x + m.horizontalAdvance(l.text.left(l.underlined));
+      int uw = m.horizontalAdvance(l.text.mid(l.underlined, 1));
+      p.fillRect(QRect(ux, l.y + m.ascent() + 1, uw, 1), QColor::fromRgb(ColorToQRgb(font_.Color())));
     }
-    offset += static_cast<int>(l.size()) + 1;
-    y += lineHeight;
   }
   applyClip(p);
   return total;
@@ -471,11 +533,33 @@ void TCanvas::StretchDraw(const TRect& r, const TGraphic& graphic) {
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& srcRect) {
   if (!target_ || !source.target_) return;
   source.Flush();
+  QRect d(dest.left + origin_.x, dest.top + origin_.y, dest.width(), dest.height());
+  const QRect from(srcRect.left + source.origin_.x, srcRect.top + source.origin_.y, srcRect.width(), srcRect.height());
+  const QImage& src = *source.target_;
+  if (direct() && src.format() == target_->format() && d.size() == from.size() &&
+      QRect(0, 0, src.width(), src.height()).contains(from)) {
+    // Same size, same format, all of the source inside its picture: rows are
+    // moved as they are. memmove and the row order keep an overlapping copy
+    // within one picture right.
+    const QRect to = paintable(d);
+    if (to.isEmpty()) return;
+    Flush();
+    const int dx = from.left() - d.left(), dy = from.top() - d.top();
+    const qsizetype bytes = static_cast<qsizetype>(to.width()) * 4;
+    auto rowOf = [](const QImage& image, int y) { return image.constBits() + image.bytesPerLine() * y; };
+    uchar* out = target_->bits();  // detaches first if shared
+    const bool upward = &src == target_ && dy < 0;
+    for (int i = 0; i < to.height(); ++i) {
+      const int y = upward ? to.bottom() - i : to.top() + i;
+      std::memmove(out + target_->bytesPerLine() * y + static_cast<qsizetype>(to.left()) * 4,
+                   rowOf(src, y + dy) + static_cast<qsizetype>(to.left() + dx) * 4, static_cast<std::size_t>(bytes));
+    }
+    return;
+  }
   // Copy first: source and destination may be the same image and overlap.
   QImage part = source.target_->copy(srcRect.left + source.origin_.x, srcRect.top + source.origin_.y,
                                      srcRect.width(), srcRect.height());
   QPainter& p = painter();
-  QRect d(dest.left + origin_.x, dest.top + origin_.y, dest.width(), dest.height());
   if (d.size() == part.size())
     p.drawImage(d.topLeft(), part);
   else

@@ -210,6 +210,9 @@ class TCanvas : public TPersistent {
  private:
   QPainter& painter();
   void applyClip(QPainter& p);
+  bool direct() const;
+  QRect paintable(const QRect& r) const;
+  void fillDirect(const QRect& r, TColor color);
   bool inClip(int tx, int ty) const;
   void plot(int x, int y, std::uint32_t argb);
 
