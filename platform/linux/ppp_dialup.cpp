@@ -206,6 +206,10 @@ PppDialup::PppDialup() : PppDialup("/proc", "/sys", "/run") {}
 PppDialup::PppDialup(std::string procRoot, std::string sysRoot, std::string runRoot)
     : proc_(std::move(procRoot)), sys_(std::move(sysRoot)), run_(std::move(runRoot)) {}
 
+PppDialup::~PppDialup() {
+  if (procDir_) ::closedir(procDir_);
+}
+
 HANDLE PppDialup::newHandle() {
   HANDLE h = next_;
   next_ += 4;
@@ -245,15 +249,20 @@ std::optional<std::vector<DialupProcess>> PppDialup::ProcessSnapshot() {
     unsigned long long inode;
   };
   std::vector<Entry> entries;
-  {
-    DIR* d = ::opendir(proc_.c_str());
-    if (!d) {
-      lastSnapshot_.reset();
-      return std::nullopt;
-    }
-    while (dirent* e = ::readdir(d))
-      if (auto pid = parsePid(e->d_name)) entries.push_back(Entry{*pid, static_cast<unsigned long long>(e->d_ino)});
-    ::closedir(d);
+  if (procDir_) {
+    ::rewinddir(procDir_);
+  } else if (!(procDir_ = ::opendir(proc_.c_str()))) {
+    lastSnapshot_.reset();
+    return std::nullopt;
+  }
+  errno = 0;
+  while (dirent* e = ::readdir(procDir_))
+    if (auto pid = parsePid(e->d_name)) entries.push_back(Entry{*pid, static_cast<unsigned long long>(e->d_ino)});
+  if (errno != 0) {
+    // What was listed stands, as with a fresh listing that fails midway;
+    // the directory is opened afresh next time.
+    ::closedir(procDir_);
+    procDir_ = nullptr;
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.pid < b.pid; });
   constexpr int kRecheckEvery = 60;  // about once a minute

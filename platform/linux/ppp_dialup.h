@@ -27,6 +27,8 @@
 // the processes of a quiet machine and never become a program.
 #pragma once
 
+#include <dirent.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +42,9 @@ class PppDialup : public DialupSource {
  public:
   PppDialup();
   PppDialup(std::string procRoot, std::string sysRoot, std::string runRoot);
+  ~PppDialup() override;
+  PppDialup(const PppDialup&) = delete;
+  PppDialup& operator=(const PppDialup&) = delete;
 
   std::optional<std::vector<DialupProcess>> ProcessSnapshot() override;
   HANDLE OpenProcess(DWORD processId) override;
@@ -82,6 +87,9 @@ class PppDialup : public DialupSource {
     int scansLeft = 0;
   };
   std::map<DWORD, KernelThread> kernelThreads_;
+  // The process directory, kept open: the scan runs every second, and
+  // rewinding costs one system call where opening and closing cost three.
+  DIR* procDir_ = nullptr;
   HANDLE next_ = 0x30010;
 };
 
