@@ -65,6 +65,8 @@ class TInterMeter : public TPanel {
 
   // Draws the frame and the graph with the canvas's origin at the control.
   void Paint(TCanvas& canvas) override;
+  // The frame's rings and the graph cover it, once there is room for both.
+  bool Opaque() const override { return Width() > 6 && Height() > 6; }
   // Paints the control into an image of its own size (tests, previews).
   void PaintTo(QImage& image);
 

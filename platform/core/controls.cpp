@@ -349,15 +349,31 @@ void TWinControl::PaintTree(TCanvas& canvas, const TRect& clipInForm) {
   TRect clip{std::max(mine.left, clipInForm.left), std::max(mine.top, clipInForm.top),
              std::min(mine.right, clipInForm.right), std::min(mine.bottom, clipInForm.bottom)};
   if (clip.width() <= 0 || clip.height() <= 0) return;
-  canvas.SetOrigin(o.x, o.y);
-  canvas.SetClipRect(clip);
-  canvas.Font().Assign(Font());
-  Paint(canvas);
   // Children are clipped to this control's client area.
   TRect inner = AlignRect();
   TRect childClip{std::max(clip.left, o.x + inner.left), std::max(clip.top, o.y + inner.top),
                   std::min(clip.right, o.x + inner.right), std::min(clip.bottom, o.y + inner.bottom)};
-  for (int pass = 0; pass < 2; ++pass) {
+  // As with WS_CLIPCHILDREN, nothing is painted under a child window: a part
+  // lying wholly under one that paints all of itself is left to it (the
+  // traffic graph's repaints skip the panel and the labels around it).
+  bool underChild = false;
+  if (childClip == clip) {
+    for (auto* c : controls_) {
+      if (!c->Visible() || !c->IsWinControl() || !static_cast<TWinControl*>(c)->Opaque()) continue;
+      POINT co = c->OriginInForm();
+      if (co.x <= clip.left && co.y <= clip.top && co.x + c->Width() >= clip.right && co.y + c->Height() >= clip.bottom) {
+        underChild = true;
+        break;
+      }
+    }
+  }
+  if (!underChild) {
+    canvas.SetOrigin(o.x, o.y);
+    canvas.SetClipRect(clip);
+    canvas.Font().Assign(Font());
+    Paint(canvas);
+  }
+  for (int pass = underChild ? 1 : 0; pass < 2; ++pass) {
     for (auto* c : controls_) {
       if (!c->Visible() || c->IsWinControl() != (pass == 1)) continue;
       if (pass == 1) {

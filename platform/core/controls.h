@@ -191,6 +191,9 @@ class TWinControl : public TControl {
 
   // The area children are placed and aligned in, in client coordinates.
   virtual TRect AlignRect() const { return ClientRect(); }
+  // Paints every pixel of its rectangle: what lies under it need not be
+  // painted first.
+  virtual bool Opaque() const { return false; }
   void Realign();
   void SetBounds(int left, int top, int width, int height) override;
   // Aligning waits while a stored form is read: the stored places decide

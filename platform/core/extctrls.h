@@ -23,6 +23,7 @@ class TPanel : public TWinControl {
   // Inside the bevels and the border: aligned children never cover them.
   TRect AlignRect() const override;
   void Paint(TCanvas& canvas) override;
+  bool Opaque() const override { return true; }  // frames, then the face filled
 
  private:
   void framesChanged();
