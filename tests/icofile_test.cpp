@@ -431,6 +431,14 @@ TEST_F(IconFiles, EveryLoadSeesTheFileAsItIsNow) {
   const Bytes w = Ico(white), b = Ico(black);
   ASSERT_EQ(w.size(), b.size());
   TIcon icon;
+  // The same picture loaded again changes nothing, not even the handle; a
+  // different one replaces both.
+  icon.LoadFromFile(Write("3.ico", w));
+  const HICON first = icon.Handle();
+  icon.LoadFromFile(Write("3.ico", w));
+  EXPECT_EQ(icon.Handle(), first);
+  icon.LoadFromFile(Write("3.ico", b));
+  EXPECT_NE(icon.Handle(), first);
   for (int round = 0; round < 2; ++round) {
     icon.LoadFromFile(Write("3.ico", w));
     EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);

@@ -674,6 +674,12 @@ HICON TIcon::Handle() {
 
 void TIcon::SetHandle(HICON h) { SetImage(IconImage(h)); }
 
-void TIcon::LoadFromBytes(const std::vector<std::uint8_t>& bytes) { SetImage(DecodeIcoFile(bytes)); }
+void TIcon::LoadFromBytes(const std::vector<std::uint8_t>& bytes) {
+  QImage next = DecodeIcoFile(bytes);
+  // The very picture already held (the tray's file is loaded on every tick
+  // and its decoding is shared): nothing changes, and the handle stays.
+  if (!image_.isNull() && next.cacheKey() == image_.cacheKey()) return;
+  SetImage(next);
+}
 
 }  // namespace lumbra

@@ -9,7 +9,11 @@ char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 
 }  // namespace
 
 bool RegNameEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+  // Names are nearly always asked for as they were written: the plain
+  // comparison settles most lookups, which run on every sampling tick.
+  if (a.size() != b.size()) return false;
+  if (a == b) return true;
+  return std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
 }
 
 RegValue RegString(const std::string& text, DWORD type) {
