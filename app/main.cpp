@@ -9,6 +9,11 @@ int main(int /*argc*/, char** argv) {
   // matters to a program that wakes ten times a second; we need nothing of
   // GLib's main loop. A setting in the environment still wins.
   if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+  // Pictures go to the X server through the socket, not shared memory: a
+  // shared-memory picture must be waited for (a round trip, two threads
+  // woken) before the window is painted again, and our repaints, a strip of
+  // the traffic graph once a second, are small.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   // Qt is given no command line: the program has none.
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
