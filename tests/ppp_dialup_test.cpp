@@ -1,10 +1,14 @@
 // The Linux dial-up source against fixture /proc, /sys and /run trees (and
 // copies of them changed by the test), and the meter running on it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -290,6 +294,74 @@ TEST(PppDialup, TheRealProcListsThisProgram) {
     ASSERT_NE(self, snapshot->end()) << "scan " << scan;
     EXPECT_EQ(self->exeFile, fs::read_symlink("/proc/self/exe").string());
   }
+}
+
+// Another user's process: its executable link is not ours to read, so its
+// command line names the program; that line stays open between scans and
+// still shows the program after an exec. Needs root, to start a process
+// the scan (then run as nobody) may not look into.
+TEST(PppDialup, AnotherUsersProgramIsFollowedThroughItsCommandLine) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(go[0], 0);
+    ::close(go[1]);
+    ::execl("/bin/sh", "sh", "-c", "read x; exec sleep 60", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(go[0]);
+  struct Cleanup {
+    pid_t child;
+    int go;
+    ~Cleanup() {
+      if (::geteuid() != 0) (void)::seteuid(0);
+      ::close(go);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+  } cleanup{child, go[1]};
+  const std::string cmdline = "/proc/" + std::to_string(child) + "/cmdline";
+  auto firstArgument = [&] {
+    std::string text;
+    std::getline(std::ifstream(cmdline, std::ios::binary), text, '\0');
+    return text;
+  };
+  auto waitFor = [&](const std::string& program) {
+    for (int i = 0; i < 500 && firstArgument() != program; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return firstArgument() == program;
+  };
+  ASSERT_TRUE(waitFor("sh"));
+  auto seen = [&](PppDialup& d) {
+    auto snapshot = d.ProcessSnapshot();
+    if (!snapshot) return std::string("(no snapshot)");
+    for (const auto& p : *snapshot)
+      if (p.processId == static_cast<DWORD>(child)) return p.exeFile;
+    return std::string("(not listed)");
+  };
+  auto keptOpen = [&] {
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (fs::read_symlink(fd.path(), ec).string() == cmdline) return true;
+    }
+    return false;
+  };
+  PppDialup d;
+  ASSERT_EQ(::seteuid(65534), 0);
+  EXPECT_EQ(seen(d), "sh");
+  EXPECT_TRUE(keptOpen());
+  ASSERT_EQ(::write(go[1], "\n", 1), 1);
+  ASSERT_TRUE(waitFor("sleep"));
+  EXPECT_EQ(seen(d), "sleep");
+  EXPECT_TRUE(keptOpen());
+  ASSERT_EQ(::seteuid(0), 0);
+  // Once it is gone its line is let go.
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(seen(d), "(not listed)");
+  EXPECT_FALSE(keptOpen());
 }
 
 namespace {

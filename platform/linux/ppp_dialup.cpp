@@ -208,7 +208,26 @@ PppDialup::PppDialup(std::string procRoot, std::string sysRoot, std::string runR
 
 PppDialup::~PppDialup() {
   if (procDir_) ::closedir(procDir_);
+  for (const auto& [pid, kept] : commandLines_) ::close(kept.fd);
 }
+
+namespace {
+
+// The program a command line names (its first argument), read from a kept
+// descriptor; empty when the process has none (gone, or a zombie).
+std::string FirstArgument(int fd) {
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()));
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    if (text.find('\0') != std::string::npos || text.size() > kMaxFile) break;
+  }
+  return text.substr(0, text.find('\0'));
+}
+
+}  // namespace
 
 HANDLE PppDialup::newHandle() {
   HANDLE h = next_;
@@ -266,13 +285,23 @@ std::optional<std::vector<DialupProcess>> PppDialup::ProcessSnapshot() {
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.pid < b.pid; });
   constexpr int kRecheckEvery = 60;  // about once a minute
+  constexpr std::size_t kMostCommandLinesKept = 512;
   std::map<DWORD, KernelThread> threads;
+  std::map<DWORD, KeptCommandLine> commandLines;
   std::vector<DialupProcess> list;
   for (const Entry& entry : entries) {
     const DWORD pid = entry.pid;
     if (auto known = kernelThreads_.find(pid);
         known != kernelThreads_.end() && known->second.inode == entry.inode && known->second.scansLeft > 0) {
       threads[pid] = KernelThread{entry.inode, known->second.scansLeft - 1};
+      continue;
+    }
+    if (auto kept = commandLines_.find(pid);
+        kept != commandLines_.end() && kept->second.inode == entry.inode && kept->second.scansLeft > 0) {
+      std::string exe = FirstArgument(kept->second.fd);
+      commandLines[pid] = KeptCommandLine{entry.inode, kept->second.fd, kept->second.scansLeft - 1};
+      commandLines_.erase(kept);
+      if (!exe.empty()) list.push_back(DialupProcess{pid, exe});
       continue;
     }
     std::string base = proc_ + "/" + std::to_string(pid);
@@ -284,15 +313,24 @@ std::optional<std::vector<DialupProcess>> PppDialup::ProcessSnapshot() {
       // no command line either.
       threads[pid] = KernelThread{entry.inode, kRecheckEvery - 1};
       continue;
+    } else if ((errno == EACCES || errno == EPERM) && commandLines.size() < kMostCommandLinesKept) {
+      // Somebody else's process: its command line names the program.
+      const int fd = ::open((base + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        exe = FirstArgument(fd);
+        commandLines[pid] = KeptCommandLine{entry.inode, fd, kRecheckEvery - 1};
+      }
     } else {
-      // Somebody else's process (the link is not ours to read), or a tree
-      // without links: the command line names the program.
+      // A tree without links (or too many kept): the command line, read afresh.
       auto args = commandLine(pid);
       if (!args.empty()) exe = args.front();
     }
     // Processes gone meanwhile have neither.
     if (!exe.empty()) list.push_back(DialupProcess{pid, exe});
   }
+  // Those not carried over are gone, or due for another look at their link.
+  for (const auto& [pid, kept] : commandLines_) ::close(kept.fd);
+  commandLines_ = std::move(commandLines);
   kernelThreads_ = std::move(threads);
   lastSnapshot_ = list;
   return list;

@@ -87,6 +87,16 @@ class PppDialup : public DialupSource {
     int scansLeft = 0;
   };
   std::map<DWORD, KernelThread> kernelThreads_;
+  // Processes whose executable link is not ours to read (another user's,
+  // when we are not root): their command line stays open, and one read of
+  // it names the program they run now, also after an exec. The link is
+  // tried again about once a minute.
+  struct KeptCommandLine {
+    unsigned long long inode = 0;
+    int fd = -1;
+    int scansLeft = 0;
+  };
+  std::map<DWORD, KeptCommandLine> commandLines_;
   // The process directory, kept open: the scan runs every second, and
   // rewinding costs one system call where opening and closing cost three.
   DIR* procDir_ = nullptr;
