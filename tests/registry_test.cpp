@@ -14,6 +14,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/regedit4.h"
 #include "platform/core/registry.h"
+#include "platform/core/registry_store.h"
 #include "platform/linux/registry_file_store.h"
 #include "platform/sim/sim_machine.h"
 
@@ -67,6 +68,17 @@ RegValue Hex(DWORD type, std::initializer_list<int> bytes) {
 }  // namespace
 
 // --- REGEDIT4 ---
+
+// Key paths lose their empty names (doubled and outer backslashes), in one
+// pass as in the split-and-join form.
+TEST(RegistryPaths, NormalFormDropsEmptyNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""}, {"\\", ""}, {"a", "a"}, {"\\Software\\\\Lumbra\\", "Software\\Lumbra"}, {"a\\b\\c", "a\\b\\c"}};
+  for (const auto& [path, normal] : cases) {
+    EXPECT_EQ(NormalRegPath(path), normal) << path;
+    EXPECT_EQ(NormalRegPath(path), JoinRegPath(SplitRegPath(path))) << path;
+  }
+}
 
 TEST(Regedit4, ReadsEveryKindOfEntry) {
   const RegistryTree t = ParseRegedit4(ReadFile(Fixture("registry/all-types.reg")), "HKEY_CURRENT_USER");

@@ -123,12 +123,21 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM d
 }
 
 LONG RegQueryValueExA(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
-  OpenKeyRecord k;
-  if (!Resolve(key, &k)) return ERROR_INVALID_HANDLE;
-  if (!(k.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  // Looked up in place (values are read on every sampling tick); a root
+  // key's record is made here.
+  OpenKeyRecord root;
+  const OpenKeyRecord* k = &root;
+  if (IsPredefined(key)) {
+    if (!Resolve(key, &root)) return ERROR_INVALID_HANDLE;
+  } else {
+    auto it = S().keys.find(key);
+    if (it == S().keys.end()) return ERROR_INVALID_HANDLE;
+    k = &it->second;
+  }
+  if (!(k->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   if (data && !dataSize) return ERROR_INVALID_PARAMETER;
   RegValue v;
-  if (LONG e = k.store->queryValue(k.path, NameOf(name), &v); e != ERROR_SUCCESS) return e;
+  if (LONG e = k->store->queryValue(k->path, NameOf(name), &v); e != ERROR_SUCCESS) return e;
   if (type) *type = v.type;
   const auto size = static_cast<DWORD>(v.data.size());
   if (!dataSize) return ERROR_SUCCESS;
@@ -188,7 +197,7 @@ bool TRegistry::open(const std::string& key, bool canCreate, REGSAM access) {
   const bool absolute = !key.empty() && key[0] == '\\';
   const bool relative = !absolute && current_ != 0;
   const HKEY base = relative ? current_ : root_;
-  const std::string sub = JoinRegPath(SplitRegPath(key));
+  const std::string sub = NormalRegPath(key);
   HKEY opened = 0;
   LONG e;
   if (canCreate)
@@ -196,7 +205,7 @@ bool TRegistry::open(const std::string& key, bool canCreate, REGSAM access) {
   else
     e = RegOpenKeyExA(base, sub.c_str(), 0, access, &opened);
   if (e != ERROR_SUCCESS) return false;
-  const std::string path = relative ? JoinRegPath(SplitRegPath(currentPath_ + "\\" + sub)) : sub;
+  const std::string path = relative ? NormalRegPath(currentPath_ + "\\" + sub) : sub;
   CloseKey();
   current_ = opened;
   currentPath_ = path;
@@ -211,7 +220,7 @@ bool TRegistry::KeyExists(const std::string& key) {
   const bool absolute = !key.empty() && key[0] == '\\';
   const HKEY base = (!absolute && current_) ? current_ : root_;
   HKEY probe = 0;
-  if (RegOpenKeyExA(base, JoinRegPath(SplitRegPath(key)).c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(base, NormalRegPath(key).c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS) return false;
   RegCloseKey(probe);
   return true;
 }

@@ -40,6 +40,22 @@ std::vector<std::string> SplitRegPath(const std::string& path) {
   return parts;
 }
 
+std::string NormalRegPath(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) {
+      if (!out.empty()) out += '\\';
+      out.append(path.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
 std::string JoinRegPath(const std::vector<std::string>& parts) {
   std::string out;
   for (const auto& p : parts) {

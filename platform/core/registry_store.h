@@ -39,6 +39,8 @@ bool RegNameEquals(std::string_view a, std::string_view b);
 // trailing backslashes) are dropped.
 std::vector<std::string> SplitRegPath(const std::string& path);
 std::string JoinRegPath(const std::vector<std::string>& parts);
+// The same as JoinRegPath(SplitRegPath(path)), in one pass.
+std::string NormalRegPath(std::string_view path);
 
 class RegistryStore {
  public:
