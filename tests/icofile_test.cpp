@@ -390,6 +390,16 @@ class IconFiles : public ::testing::Test {
                                                 static_cast<std::streamsize>(bytes.size()));
     return path.string();
   }
+  // Two icon files of the same size, one all white, one all black.
+  static std::pair<Bytes, Bytes> WhiteAndBlack() {
+    Dib white = SmallDib();
+    white.bpp = 24;
+    white.palette.clear();
+    Dib black = white;
+    black.value = [](int, int) { return 0u; };
+    white.value = [](int, int) { return 0xFFFFFFu; };
+    return {Ico(white), Ico(black)};
+  }
   std::filesystem::path dir_;
 };
 
@@ -422,13 +432,7 @@ TEST_F(IconFiles, LoadsAFileAndKeepsThePictureOnEveryError) {
 // pixels of the same size gives the new picture, and damage after a good
 // load of the same name is still refused.
 TEST_F(IconFiles, EveryLoadSeesTheFileAsItIsNow) {
-  Dib white = SmallDib();
-  white.bpp = 24;
-  white.palette.clear();
-  Dib black = white;
-  black.value = [](int, int) { return 0u; };
-  white.value = [](int, int) { return 0xFFFFFFu; };
-  const Bytes w = Ico(white), b = Ico(black);
+  const auto [w, b] = WhiteAndBlack();
   ASSERT_EQ(w.size(), b.size());
   TIcon icon;
   // The same picture loaded again changes nothing, not even the handle; a
@@ -556,13 +560,7 @@ TEST_F(WatchedFiles, NamesThatCannotBeWatchedReliablyAreRefused) {
 // With notices in force a watched picture file is not looked at again until
 // they move; then the file is read as it is now.
 TEST_F(WatchedFiles, IconReadsFollowTheNotices) {
-  Dib white = SmallDib();
-  white.bpp = 24;
-  white.palette.clear();
-  Dib black = white;
-  black.value = [](int, int) { return 0u; };
-  white.value = [](int, int) { return 0xFFFFFFu; };
-  const Bytes w = Ico(white), b = Ico(black);
+  const auto [w, b] = WhiteAndBlack();
   sim::SimMachine m;
   CurrentPlatform().files = notices_.get();
   TIcon icon;

@@ -52,22 +52,7 @@ bool Resolve(HKEY key, OpenKeyRecord* out) {
 // `base` with `subKey`'s names below it; empty names (doubled or outer
 // backslashes) are dropped.
 std::string Below(const std::string& base, const char* subKey) {
-  std::string out;
-  auto add = [&out](std::string_view path) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-      std::size_t end = path.find('\\', start);
-      if (end == std::string_view::npos) end = path.size();
-      if (end > start) {
-        if (!out.empty()) out += '\\';
-        out.append(path.substr(start, end - start));
-      }
-      start = end + 1;
-    }
-  };
-  add(base);
-  if (subKey) add(subKey);
-  return out;
+  return subKey ? NormalRegPath(base + '\\' + subKey) : NormalRegPath(base);
 }
 
 HKEY NewHandle(const OpenKeyRecord& rec) {
