@@ -2,25 +2,31 @@
 # Lumbra beside gkrellm on one virtual desktop (Xvfb + openbox + tint2):
 # CPU share and memory of each monitor, the X server and the panel.
 #
-#   bench/compare_gkrellm.sh [--seconds N] [--binary PATH]
+#   bench/compare_gkrellm.sh [--seconds N] [--rounds R] [--binary PATH]
 #
-# Four phases of N seconds (default 60) on the same desktop:
+# Phases of N seconds (default 60) on the same desktop:
 #   idle      nothing but the desktop (the baseline of X, panel and WM)
 #   side      Lumbra and gkrellm together, as a person would run them
 #   lumbra    Lumbra alone     } so the X server's and the panel's extra
 #   gkrellm   gkrellm alone    } work can be put down to the one that caused it
+# The two lone phases run R times (default 3), taking turns which goes
+# first: this machine's speed drifts by more than the difference being
+# measured, and rounds close in time see the same drift. The ratio is taken
+# over the sums of all rounds; each round's own ratio is shown too.
 # Lumbra runs at its default 100 ms sampling; gkrellm at update_HZ 10.
 # CPU is the scheduler's run time of every thread (/proc/PID/task/*/schedstat)
 # at the start and end of each phase; RSS is VmRSS at the end, VmHWM the peak.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=60
+rounds=3
 binary=$repo/build/lumbra
 while (($#)); do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
     --binary) binary=$2; shift 2 ;;
-    *) echo "usage: $0 [--seconds N] [--binary PATH]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--seconds N] [--rounds R] [--binary PATH]" >&2; exit 2 ;;
   esac
 done
 [[ -x "$binary" ]] || { echo "compare: $binary not found; build first" >&2; exit 1; }
@@ -97,8 +103,15 @@ phase() {
 
 phase idle
 start_lumbra; start_gkrellm; phase side; stop_programs
-start_lumbra; phase lumbra; stop_programs
-start_gkrellm; phase gkrellm; stop_programs
+lone() {
+  case $1 in
+    lumbra) start_lumbra; phase "lumbra$2"; stop_programs ;;
+    gkrellm) start_gkrellm; phase "gkrellm$2"; stop_programs ;;
+  esac
+}
+for ((r = 1; r <= rounds; r++)); do
+  if ((r % 2)); then lone lumbra "$r"; lone gkrellm "$r"; else lone gkrellm "$r"; lone lumbra "$r"; fi
+done
 
 percent() { printf '%d.%02d%%' $(( $1 / 100 )) $(( $1 % 100 )); }
 v() { echo "${result[$1]:-0}"; }
@@ -107,7 +120,9 @@ echo "CPU share of one core over ${seconds} s; RSS at the end (peak)"
 echo
 echo "| phase | Lumbra | gkrellm | Xvfb | tint2 | openbox |"
 echo "|---|---|---|---|---|---|"
-for p in idle side lumbra gkrellm; do
+phases=(idle side)
+for ((r = 1; r <= rounds; r++)); do phases+=("lumbra$r" "gkrellm$r"); done
+for p in "${phases[@]}"; do
   row="| $p |"
   for n in lumbra gkrellm xvfb panel wm; do
     if [[ -n "${result[$p.$n.cpu]:-}" ]]; then
@@ -126,10 +141,15 @@ desk() {
   (( extra < 0 )) && extra=0
   echo $(( $(v "$p.$n.cpu") + extra ))
 }
-l=$(desk lumbra lumbra) g=$(desk gkrellm gkrellm)
+l=0 g=0 each=""
+for ((r = 1; r <= rounds; r++)); do
+  lr=$(desk "lumbra$r" lumbra) gr=$(desk "gkrellm$r" gkrellm)
+  l=$(( l + lr )) g=$(( g + gr ))
+  (( gr > 0 )) && each+=" $(( lr * 100 / gr ))%"
+done
 echo
-echo "whole-desktop CPU: Lumbra $(percent "$l"), gkrellm $(percent "$g")"
+echo "whole-desktop CPU (mean of $rounds rounds): Lumbra $(percent $(( l / rounds ))), gkrellm $(percent $(( g / rounds )))"
 if (( g > 0 )); then
-  echo "ratio Lumbra / gkrellm: $(( l * 100 / g ))% (target: at most 50%)"
+  echo "ratio Lumbra / gkrellm: $(( l * 100 / g ))% (target: at most 50%); by round:$each"
 fi
-echo "Lumbra RSS: $(( $(v lumbra.lumbra.rss) / 1024 )) MB (target: at most 30 MB)"
+echo "Lumbra RSS: $(( $(v lumbra1.lumbra.rss) / 1024 )) MB (target: at most 30 MB)"
