@@ -205,7 +205,7 @@ void TCanvas::SetClipRect(const TRect& r) {
 void TCanvas::ClearClip() { clipped_ = false; }
 
 // Rectangles and copies on 32-bit pictures are written straight into the
-// pixels, as QPainter would store them: beginning and ending a painter costs
+// pixels, as QPainter would store them (other formats go through it): beginning and ending a painter costs
 // more than a small fill, and bevels, panels and the traffic graph are drawn
 // from lines, fills and copies.
 bool TCanvas::direct() const {
@@ -220,7 +220,11 @@ QRect TCanvas::paintable(const QRect& r) const {
   return out;
 }
 
-void TCanvas::fillDirect(const QRect& r, TColor color) {
+void TCanvas::fill(const QRect& r, TColor color) {
+  if (!direct()) {
+    painter().fillRect(r, QColor::fromRgb(ColorToQRgb(color)));
+    return;
+  }
   const QRect d = paintable(r);
   if (d.isEmpty()) return;
   Flush();
@@ -253,22 +257,15 @@ void TCanvas::LineTo(int x, int y) {
     Flush();
     const std::uint32_t argb = ColorToQRgb(pen_.Color());
     // Where pixels may go: the picture, within the clip rectangle.
-    int left = 0, top = 0, right = target_->width(), bottom = target_->height();
-    if (clipped_) {
-      left = std::max<int>(left, clip_.left);
-      top = std::max<int>(top, clip_.top);
-      right = std::min<int>(right, clip_.right);
-      bottom = std::min<int>(bottom, clip_.bottom);
-    }
+    const QRect area = paintable(QRect(0, 0, target_->width(), target_->height()));
+    const int left = area.left(), top = area.top(), right = area.right() + 1, bottom = area.bottom() + 1;
     // The 32-bit formats are written directly, as setPixel would store the
     // colour; lines are most of what bevels and the traffic graph draw.
     const QImage::Format format = target_->format();
-    const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-                        format == QImage::Format_ARGB32_Premultiplied;
     const std::uint32_t value = format == QImage::Format_RGB32                    ? (0xFF000000u | argb)
                                 : format == QImage::Format_ARGB32_Premultiplied ? qPremultiply(argb)
                                                                                  : argb;
-    uchar* const bits = direct && left < right && top < bottom ? target_->bits() : nullptr;
+    uchar* const bits = direct() && !area.isEmpty() ? target_->bits() : nullptr;
     const qsizetype stride = target_->bytesPerLine();
     auto row = [&](int ty) { return reinterpret_cast<std::uint32_t*>(bits + stride * ty); };
     int x0 = penPos_.x + origin_.x, y0 = penPos_.y + origin_.y;
@@ -314,9 +311,7 @@ void TCanvas::LineTo(int x, int y) {
 void TCanvas::FillRect(const TRect& r) {
   if (!target_ || r.width() <= 0 || r.height() <= 0) return;
   if (brush_.Style() == TBrushStyle::bsClear) return;
-  const QRect d(r.left + origin_.x, r.top + origin_.y, r.width(), r.height());
-  if (direct()) return fillDirect(d, brush_.Color());
-  painter().fillRect(d, QColor::fromRgb(ColorToQRgb(brush_.Color())));
+  fill(QRect(r.left + origin_.x, r.top + origin_.y, r.width(), r.height()), brush_.Color());
 }
 
 void TCanvas::FrameRect(const TRect& r) {
@@ -324,24 +319,11 @@ void TCanvas::FrameRect(const TRect& r) {
   const int l = r.left + origin_.x, t = r.top + origin_.y;
   const QRect sides[] = {QRect(l, t, r.width(), 1), QRect(l, t + r.height() - 1, r.width(), 1), QRect(l, t, 1, r.height()),
                          QRect(l + r.width() - 1, t, 1, r.height())};
-  const bool straight = direct();
-  for (const QRect& side : sides) {
-    if (straight)
-      fillDirect(side, brush_.Color());
-    else
-      painter().fillRect(side, QColor::fromRgb(ColorToQRgb(brush_.Color())));
-  }
+  for (const QRect& side : sides) fill(side, brush_.Color());
 }
 
 void TCanvas::Rectangle(int l, int t, int r, int b) {
   if (!target_ || r <= l || b <= t) return;
-  const bool straight = direct();
-  auto fill = [&](const QRect& d, TColor color) {
-    if (straight)
-      fillDirect(d, color);
-    else
-      painter().fillRect(d, QColor::fromRgb(ColorToQRgb(color)));
-  };
   if (brush_.Style() != TBrushStyle::bsClear) fill(QRect(l + origin_.x, t + origin_.y, r - l, b - t), brush_.Color());
   if (pen_.Style() != TPenStyle::psClear) {
     int w = std::max(1, pen_.Width());
@@ -499,11 +481,7 @@ int TCanvas::DrawText(const std::string& text, TRect& r, UINT format) {
   }
   if (placed.empty()) return total;
   QPainter& p = painter();
-  if (!(format & DT_NOCLIP)) {
-    QRect clipR(r.left + origin_.x, r.top + origin_.y, r.width(), r.height());
-    if (clipped_) clipR = clipR.intersected(QRect(clip_.left, clip_.top, clip_.width(), clip_.height()));
-    p.setClipRect(clipR);
-  }
+  if (!(format & DT_NOCLIP)) p.setClipRect(area);
   p.setFont(f);
   p.setPen(QColor::fromRgb(ColorToQRgb(font_.Color())));
   for (const Placed& l : placed) {

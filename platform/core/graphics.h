@@ -212,7 +212,7 @@ class TCanvas : public TPersistent {
   void applyClip(QPainter& p);
   bool direct() const;
   QRect paintable(const QRect& r) const;
-  void fillDirect(const QRect& r, TColor color);
+  void fill(const QRect& r, TColor color);  // in target coordinates
   bool inClip(int tx, int ty) const;
   void plot(int x, int y, std::uint32_t argb);
 
