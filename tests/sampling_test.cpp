@@ -95,6 +95,54 @@ TEST_F(Sampling, OneTickFillsGaugesHintsAndTooltip) {
   EXPECT_EQ(m.kernel.calls, 6);
 }
 
+// The first tick switches the traffic meter on; every tick reads the
+// machine's memory again.
+TEST_F(Sampling, TicksStartTheMeterAndFollowTheMemory) {
+  SetFree(80, 80, 80);
+  EXPECT_FALSE(Form1->im->Active());
+  Tick();
+  EXPECT_TRUE(Form1->im->Active());
+  m.facts.memory.totalPhys = 8'589'934'592ull;  // 8 GiB
+  m.facts.memory.availPhys = 2'147'483'648ull;
+  Tick();
+  EXPECT_EQ(Form1->Gauge4->MaxValue(), 8'589'934'592ll);
+  EXPECT_EQ(Form1->Gauge4->PercentDone(), 75);
+  EXPECT_EQ(Form1->Gauge4->Hint(), "Physical Memory Free 2147483648 bytes");
+}
+
+// Each band loads its own picture and no other; a full heap keeps what the
+// last band loaded.
+TEST_F(Sampling, EachBandLoadsItsOwnPicture) {
+  auto picture = [&](const char* file) {
+    TIcon icon;
+    icon.LoadFromFile((scratch.path() / file).string());
+    return icon.Image();
+  };
+  const QImage red = picture("1.ico"), yellow = picture("2.ico"), lime = picture("3.ico");
+  ASSERT_NE(red, yellow);
+  ASSERT_NE(red, lime);
+  fs::rename(scratch.path() / "2.ico", scratch.path() / "2.keep");
+  fs::rename(scratch.path() / "3.ico", scratch.path() / "3.keep");
+  SetFree(90, 90, 20);  // system 80 % used: red
+  Tick();
+  EXPECT_TRUE(m.display.messageBoxes.empty());
+  EXPECT_EQ(Form1->tic->Icon()->Image(), red);
+  fs::rename(scratch.path() / "1.ico", scratch.path() / "1.keep");
+  SetFree(90, 90, 0);  // 100 % used: nothing is loaded
+  Tick();
+  EXPECT_TRUE(m.display.messageBoxes.empty());
+  EXPECT_EQ(Form1->tic->Icon()->Image(), red);
+  fs::rename(scratch.path() / "2.keep", scratch.path() / "2.ico");
+  SetFree(90, 90, 50);
+  Tick();
+  EXPECT_EQ(Form1->tic->Icon()->Image(), yellow);
+  fs::rename(scratch.path() / "3.keep", scratch.path() / "3.ico");
+  SetFree(90, 90, 90);
+  Tick();
+  EXPECT_EQ(Form1->tic->Icon()->Image(), lime);
+  EXPECT_TRUE(m.display.messageBoxes.empty());
+}
+
 TEST_F(Sampling, BandsAndTheirBoundaries) {
   struct Case {
     WORD used;
@@ -326,9 +374,46 @@ TEST_F(KernelTablesFixture, UnreachableOrGarbledTablesFailAsTheProbeExpects) {
   Write("sys/kernel/threads-max", "1000\n");
   Write("loadavg", "0.10 0.20 0.30\n");  // no task counts
   EXPECT_EQ(garbled.GetProcAddress(inst, "GetFreeSystemResources"), 0u);
-  EXPECT_EQ(linuxp::ProcKernelTables::FreePercent(5, 0), 0);
-  EXPECT_EQ(linuxp::ProcKernelTables::FreePercent(0, 9223372036854775807ull), 100);
-  EXPECT_EQ(linuxp::ProcKernelTables::FreePercent(9223372036854775807ull, 9223372036854775807ull), 0);
+}
+
+// Limits up to the largest the kernel reports (systemd sets file-max to
+// LONG_MAX); shares that don't divide evenly are rounded down.
+TEST_F(KernelTablesFixture, FreeShareForEveryLimit) {
+  constexpr unsigned long long kLongMax = 9223372036854775807ull;
+  constexpr unsigned long long k2To62 = 1ull << 62;
+  struct Case {
+    unsigned long long used, limit;
+    WORD free;
+  } cases[] = {
+      {5, 0, 0},
+      {0, 1000, 100},
+      {1000, 1000, 0},
+      {1200, 1000, 0},
+      {1, 3, 66},  // 66.67
+      {2, 3, 33},  // 33.33
+      {1, 7, 85},  // 85.71
+      {876, k2To62, 99},
+      {k2To62 / 3, k2To62, 66},
+      {876, kLongMax, 99},
+      {0, kLongMax, 100},
+      {kLongMax, kLongMax, 0},
+      {kLongMax / 2, kLongMax, 50},
+      {kLongMax - 1, kLongMax, 0},
+      {876, ~0ull, 99},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(linuxp::ProcKernelTables::FreePercent(c.used, c.limit), c.free) << c.used << " of " << c.limit;
+
+  // The whole road from a systemd machine's file-nr to the three figures.
+  WriteTables();
+  Write("sys/fs/file-nr", "876\t0\t9223372036854775807\n");
+  Write("loadavg", "0.10 0.20 0.30 2/333 12345\n");
+  linuxp::ProcKernelTables t(dir.path().string());
+  DWORD proc = t.GetProcAddress(t.LoadModule("user.exe"), "GetFreeSystemResources");
+  ASSERT_NE(proc, 0u);
+  EXPECT_EQ(t.Call(proc, 1), 99);
+  EXPECT_EQ(t.Call(proc, 2), 66);  // 667 of 1000 free
+  EXPECT_EQ(t.Call(proc, 0), 66);
 }
 
 }  // namespace

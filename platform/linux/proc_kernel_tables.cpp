@@ -51,9 +51,11 @@ ProcKernelTables::~ProcKernelTables() = default;
 WORD ProcKernelTables::FreePercent(unsigned long long used, unsigned long long limit) {
   if (limit == 0) return 0;
   if (used >= limit) return 0;
-  // Rounded down, as the heaps' own figures were.
-  unsigned long long free = limit - used;
-  return static_cast<WORD>((free / limit) * 100 + (free % limit) * 100 / limit);
+  // Rounded down, as the heaps' own figures were. systemd sets file-max to
+  // LONG_MAX, so the product needs more than 64 bits.
+  __extension__ using Wide = unsigned __int128;
+  const Wide free = limit - used;
+  return static_cast<WORD>(free * 100 / limit);
 }
 
 LONG ProcKernelTables::LoadModule(const std::string& /*name*/) {
