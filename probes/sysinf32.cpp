@@ -2,12 +2,22 @@
 
 #include <memory>
 
+#include "platform/core/forms.h"
 #include "platform/core/registry.h"
 #include "platform/core/sysapi.h"
 
 namespace lumbra {
 
-TSysInfo32::TSysInfo32(TComponent* owner) : TComponent(owner) { Refresh(); }
+TSysInfo32::TSysInfo32(TComponent* owner) : TComponent(owner) {
+  // The first reading is raised to the start-up, which has nobody above it
+  // to catch: a bad registration value gets the standard error report, and
+  // the component keeps what the reads before it found.
+  try {
+    Refresh();
+  } catch (...) {
+    Application()->HandleException(std::current_exception());
+  }
+}
 
 void TSysInfo32::Refresh() {
   ReadMemoryStatus();

@@ -65,6 +65,25 @@ TEST_F(MainForm, InformationPanelShowsWhatWasReadAtCreation) {
   EXPECT_EQ(Form1->Label9->Caption(), " Ada Lovelace");
 }
 
+// A registration value of the wrong type fails the first reading during
+// start-up: the standard error report says so and the window is built with
+// the texts read before it.
+TEST_F(MainForm, ABadRegistrationValueAtStartIsReportedAndTheWindowComesUp) {
+  m.machine.putDword("Software\\Microsoft\\Windows\\CurrentVersion", "RegisteredOwner", 1);
+  Application()->SetTitle("Lumbra");
+  Create();
+  ASSERT_EQ(m.display.messageBoxes.size(), 1u);
+  EXPECT_EQ(m.display.messageBoxes[0].text, "Invalid data type for 'RegisteredOwner'.");
+  EXPECT_EQ(m.display.messageBoxes[0].caption, "Lumbra");
+  EXPECT_EQ(m.display.messageBoxes[0].type, UINT(MB_OK | MB_ICONERROR));
+  ASSERT_NE(Form1, nullptr);
+  EXPECT_TRUE(Form1->HandleAllocated());
+  EXPECT_EQ(Form1->Label10->Caption(), " Analytical");  // read before the owner
+  EXPECT_EQ(Form1->Label9->Caption(), " ");
+  EXPECT_EQ(Form1->Label14->Caption(), " ");            // never reached
+  EXPECT_EQ(Form1->Label11->Caption(), " Intel Pentium");
+}
+
 TEST(MainFormMemory, IsCountedInUnitsOf1024000Bytes) {
   struct Case {
     std::uint64_t bytes;
