@@ -11,18 +11,20 @@
 #include <string>
 
 #include "platform/core/classes.h"
+#include "platform/core/text.h"
 
 namespace lumbra {
 
-// A text of at most 50 characters; longer texts are cut when stored.
+// A text of at most 50 bytes; longer texts are cut when stored, on a whole
+// character.
 class TString50 : public std::string {
  public:
   static constexpr std::size_t MaxLength = 50;
   TString50() = default;
-  TString50(const std::string& s) : std::string(s, 0, MaxLength) {}  // NOLINT: implicit like the string type
-  TString50(const char* s) : TString50(std::string(s)) {}            // NOLINT
+  TString50(const std::string& s) : std::string(CutText(s, MaxLength)) {}  // NOLINT: implicit like the string type
+  TString50(const char* s) : TString50(std::string(s)) {}                  // NOLINT
   TString50& operator=(const std::string& s) {
-    std::string::assign(s, 0, MaxLength);
+    std::string::assign(CutText(s, MaxLength));
     return *this;
   }
   TString50& operator=(const char* s) { return *this = std::string(s); }

@@ -4,6 +4,7 @@
 
 #include "platform/core/forms.h"
 #include "platform/core/timers.h"
+#include "platform/core/text.h"
 #include "platform/core/windows.h"
 
 namespace lumbra {
@@ -77,7 +78,7 @@ void TTrayIcon::SetIcon(TIcon* value) {
 }
 
 void TTrayIcon::SetToolTip(const std::string& value) {
-  FToolTip = value.substr(0, std::min(value.size(), MaxToolTip));
+  FToolTip = CutText(value, MaxToolTip);
   ModifyIcon();
 }
 

@@ -64,6 +64,44 @@ TEST(Canvas, LinesMatchAPlainDrawingInEveryDirectionFormatAndClip) {
 
 // Fills, frames and copies (also within one picture, overlapping either
 // way) match what a clipped QPainter draws, on every pixel format.
+// Texts are UTF-8: measured and drawn as the characters they encode, with an
+// accelerator on a character of more than one byte.
+TEST(Canvas, TextIsUtf8WhenMeasuredAndDrawn) {
+  const std::string utf8 = "Jos\xC3\xA9 \xC3\x91" "and\xC3\xBA";  // "José Ñandú"
+  const QString expectedText = QString::fromUtf8("Jos\xC3\xA9 \xC3\x91" "and\xC3\xBA");
+  TCanvas measure;
+  measure.Font().SetName("Liberation Sans");
+  measure.Font().SetHeight(-13);
+  QFontMetrics metrics(measure.Font().ToQFont());
+  EXPECT_EQ(measure.TextWidth(utf8), metrics.horizontalAdvance(expectedText));
+
+  auto drawn = [&](const std::string& text) {
+    QImage img(120, 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    TCanvas c(&img);
+    c.Font().Assign(measure.Font());
+    TRect r{0, 0, 120, 20};
+    c.DrawText(text, r, DT_SINGLELINE);
+    return img;
+  };
+  QImage expected(120, 20, QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  {
+    QPainter p(&expected);
+    p.setFont(measure.Font().ToQFont());
+    p.setPen(Qt::black);
+    p.drawText(0, metrics.ascent(), expectedText);
+  }
+  EXPECT_EQ(drawn(utf8), expected);
+  // "&Ñ" underlines the whole Ñ, not a byte of it.
+  QImage accel = drawn("Jos\xC3\xA9 &\xC3\x91" "and\xC3\xBA");
+  const int ux = metrics.horizontalAdvance(QString::fromUtf8("Jos\xC3\xA9 "));
+  const int uw = metrics.horizontalAdvance(QString::fromUtf8("\xC3\x91"));
+  const int uy = metrics.ascent() + 1;
+  for (int x = 0; x < 120; ++x)
+    EXPECT_EQ(accel.pixel(x, uy) == qRgb(0, 0, 0) && expected.pixel(x, uy) != qRgb(0, 0, 0), x >= ux && x < ux + uw) << x;
+}
+
 TEST(Canvas, FillsFramesAndCopiesMatchAClippedPainter) {
   std::mt19937 rng(11);
   auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };

@@ -139,6 +139,43 @@ TEST_F(SysInfo32, TextsAreCutTo50Characters) {
   EXPECT_EQ(info.RegisteredOwner(), sixty.substr(0, 50));
 }
 
+// Texts are UTF-8; the 50-byte cut never splits a character.
+TEST_F(SysInfo32, NonAsciiTextsAreKeptWholeAndCutOnACharacter) {
+  const std::string jose = "Jos\xC3\xA9 Mar\xC3\xAD" "a \xC3\x91\xC3\xBA\xC3\xB1" "ez";
+  const std::string societe = "Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale";
+  m.machine.putString(kWinKey, "RegisteredOwner", jose);
+  m.machine.putString(kWinKey, "RegisteredOrganization", std::string(49, 'o') + "\xC3\xA9t\xC3\xA9");
+  TSysInfo32 info(nullptr);
+  EXPECT_EQ(info.RegisteredOwner(), jose);
+  EXPECT_EQ(info.RegisteredOrganization(), std::string(49, 'o'));  // the é at bytes 49-50 is left out whole
+  m.machine.putString(kWinKey, "RegisteredOrganization", std::string(48, 'o') + "\xC3\xA9t");
+  info.Refresh();
+  EXPECT_EQ(info.RegisteredOrganization(), std::string(48, 'o') + "\xC3\xA9");
+  m.machine.putString(kWinKey, "RegisteredOrganization", societe);
+  info.Refresh();
+  EXPECT_EQ(info.RegisteredOrganization(), societe);
+}
+
+TEST(CutText, EndsOnAWholeCharacter) {
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string kept;
+  } cases[] = {
+      {"abc", 5, "abc"},
+      {"abc", 3, "abc"},
+      {"abc", 2, "ab"},
+      {"a\xC3\xA9", 2, "a"},                  // é is two bytes
+      {"a\xC3\xA9", 3, "a\xC3\xA9"},
+      {"a\xE2\x82\xAC", 3, "a"},              // € is three
+      {"a\xF0\x9F\x98\x80" "b", 4, "a"},          // an emoji is four
+      {"a\xF0\x9F\x98\x80" "b", 5, "a\xF0\x9F\x98\x80"},
+      {"\xC3\xA9", 0, ""},
+      {"ab\xE9" "cd", 3, "ab\xE9"},               // a stray Latin-1 byte counts as one
+  };
+  for (const Case& c : cases) EXPECT_EQ(CutText(c.text, c.max), c.kept) << c.text << " / " << c.max;
+}
+
 TEST_F(SysInfo32, UserNameMustFitForty) {
   m.facts.userName = std::string(40, 'u');
   TSysInfo32 info(nullptr);

@@ -98,6 +98,13 @@ TEST_F(TrayIconTest, ToolTipKeepsAtMostSixtyTwoCharacters) {
     EXPECT_EQ(Calls().back().op, Op::Modify);
     EXPECT_EQ(Shown()->tip, c.kept);
   }
+  // Sixty-two bytes of UTF-8, never half a character.
+  const std::string euro = "\xE2\x82\xAC";
+  t.SetToolTip(std::string(60, 'x') + euro);
+  EXPECT_EQ(t.ToolTip(), std::string(60, 'x'));
+  t.SetToolTip(std::string(59, 'x') + euro + "y");
+  EXPECT_EQ(t.ToolTip(), std::string(59, 'x') + euro);
+  EXPECT_EQ(std::string(t.IconData().szTip), std::string(59, 'x') + euro);
 }
 
 // ------------------------------------------------------------------ writes

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/core/reset.h"
+#include "platform/core/text.h"
 
 namespace lumbra {
 
@@ -348,7 +349,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
 
 int TCanvas::TextWidth(const std::string& text) {
   QFontMetrics m(font_.ToQFont());
-  return m.horizontalAdvance(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+  return m.horizontalAdvance(ToQString(text));
 }
 
 int TCanvas::TextHeight(const std::string& /*text*/) {
@@ -362,7 +363,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   QFont f = font_.ToQFont();
   p.setFont(f);
   QFontMetrics m(f);
-  QString s = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+  QString s = ToQString(text);
   int w = m.horizontalAdvance(s);
   int tx = x + origin_.x, ty = y + origin_.y;
   if (brush_.Style() != TBrushStyle::bsClear)
@@ -397,20 +398,21 @@ int TCanvas::DrawText(const std::string& text, TRect& r, UINT format) {
   QFont f = font_.ToQFont();
   QFontMetrics m(f);
   // Strip the accelerator markers, remembering which character to underline.
+  const QString all = ToQString(text);
   QString shown;
   int underline = -1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (!(format & DT_NOPREFIX) && c == '&') {
-      if (i + 1 < text.size() && text[i + 1] == '&') {
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    const QChar c = all[i];
+    if (!(format & DT_NOPREFIX) && c == QLatin1Char('&')) {
+      if (i + 1 < all.size() && all[i + 1] == QLatin1Char('&')) {
         shown += QLatin1Char('&');
         ++i;
         continue;
       }
-      if (i + 1 < text.size()) underline = static_cast<int>(shown.size());
+      if (i + 1 < all.size()) underline = static_cast<int>(shown.size());
       continue;
     }
-    shown += QLatin1Char(c);
+    shown += c;
   }
   // Lines: break on newlines, and on words when asked.
   QStringList lines;
@@ -488,7 +490,8 @@ int TCanvas::DrawText(const std::string& text, TRect& r, UINT format) {
     p.drawText(l.x, l.y + m.ascent(), l.text);
     if (l.underlined >= 0) {
       int ux = l.x + m.horizontalAdvance(l.text.left(l.underlined));
-      int uw = m.horizontalAdvance(l.text.mid(l.underlined, 1));
+      const bool pair = l.text.at(l.underlined).isHighSurrogate() && l.underlined + 1 < l.text.size();
+      int uw = m.horizontalAdvance(l.text.mid(l.underlined, pair ? 2 : 1));
       p.fillRect(QRect(ux, l.y + m.ascent() + 1, uw, 1), QColor::fromRgb(ColorToQRgb(font_.Color())));
     }
   }

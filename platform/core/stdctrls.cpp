@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <cstdlib>
 
+#include "platform/core/text.h"
+
 namespace lumbra {
 
 namespace {
@@ -27,13 +29,14 @@ void drawFocusRect(TCanvas& canvas, const TRect& r) {
 // on the right so the last letter is not cut.
 int italicOverhang(const TFont& font, const std::string& caption, bool accelChars) {
   if (!(font.Style() & fsItalic)) return 0;
+  const QString all = ToQString(caption);
   QString shown;
-  for (std::size_t i = 0; i < caption.size(); ++i) {
-    if (accelChars && caption[i] == '&') {
-      if (i + 1 >= caption.size() || caption[i + 1] != '&') continue;  // a marker
-      ++i;                                                             // "&&" shows one "&"
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    if (accelChars && all[i] == QLatin1Char('&')) {
+      if (i + 1 >= all.size() || all[i + 1] != QLatin1Char('&')) continue;  // a marker
+      ++i;                                                                  // "&&" shows one "&"
     }
-    shown += QLatin1Char(caption[i]);
+    shown += all[i];
   }
   QFontMetrics m(font.ToQFont());
   int extra = 0;

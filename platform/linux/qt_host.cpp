@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "platform/core/graphics.h"
+#include "platform/core/text.h"
 #include "platform/core/windows.h"
 #include "platform/linux/monotonic.h"
 
@@ -137,7 +138,7 @@ WPARAM mouseKeys(QMouseEvent* e) {
   return w;
 }
 
-QString menuText(const std::string& caption) { return QString::fromLatin1(caption.data(), static_cast<int>(caption.size())); }
+QString menuText(const std::string& caption) { return ToQString(caption); }
 
 void buildMenu(QMenu* menu, const std::vector<HostMenuItem>& items, std::map<QAction*, UINT>& commands) {
   for (const auto& item : items) {
@@ -247,8 +248,10 @@ void HostWidget::keyPressEvent(QKeyEvent* e) {
   WORD vk = virtualKey(e->key());
   bool alt = e->modifiers() & Qt::AltModifier;
   if (vk) HostSendMessage(handle_, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, static_cast<LPARAM>(shift));
+  // A character message carries one byte, and texts are UTF-8: only ASCII
+  // is typed into the edit boxes (the interval box wants digits).
   QString text = e->text();
-  if (!alt && text.size() == 1 && text[0].unicode() < 256 && text[0].unicode() != 0x7F &&
+  if (!alt && text.size() == 1 && text[0].unicode() < 0x80 && text[0].unicode() != 0x7F &&
       (text[0].unicode() >= 0x20 || vk == VK_BACK || vk == VK_RETURN || vk == VK_ESCAPE))
     HostSendMessage(handle_, WM_CHAR, text[0].unicode(), 0);
 }
@@ -317,7 +320,7 @@ void QtDisplay::destroyWindow(HWND h) {
 }
 
 void QtDisplay::setCaption(HWND h, const std::string& text) {
-  if (auto* w = widget(h)) w->setWindowTitle(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+  if (auto* w = widget(h)) w->setWindowTitle(ToQString(text));
 }
 
 void QtDisplay::setGeometry(HWND h, int left, int top, int clientWidth, int clientHeight) {
@@ -426,8 +429,8 @@ POINT QtDisplay::screenSize() {
 
 int QtDisplay::messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
   QMessageBox box(widget(owner));
-  box.setWindowTitle(QString::fromLatin1(caption.data(), static_cast<int>(caption.size())));
-  box.setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+  box.setWindowTitle(ToQString(caption));
+  box.setText(ToQString(text));
   switch (type & 0xF0) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

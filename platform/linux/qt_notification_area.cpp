@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 
 #include "platform/core/graphics.h"
+#include "platform/core/text.h"
 #include "platform/core/windows.h"
 
 namespace lumbra::linuxp {
@@ -27,7 +28,7 @@ QImage pictureOf(HICON h) {
 }
 
 // The tip travels as single-byte text.
-QString tipText(const std::string& tip) { return QString::fromLatin1(tip.data(), static_cast<qsizetype>(tip.size())); }
+QString tipText(const std::string& tip) { return ToQString(tip); }
 
 }  // namespace
 

@@ -1,0 +1,21 @@
+// Texts are UTF-8 throughout: captions, registry and INI values, tooltips,
+// window titles and what the system reports. Limits on stored texts count
+// bytes, as the fixed fields they stand for did, and a cut never splits a
+// character.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lumbra {
+
+QString ToQString(std::string_view text);
+std::string FromQString(const QString& text);
+
+// The longest start of `text` of at most `maxBytes` bytes that ends on a
+// whole character.
+std::string CutText(std::string_view text, std::size_t maxBytes);
+
+}  // namespace lumbra
