@@ -61,6 +61,25 @@ TEST_F(Modem, ConnectionShowsCountsLampsAndState) {
   EXPECT_FALSE(Form1->Timer3->Enabled());
 }
 
+// On a connection only the sent count starts again from 0: counts that grew
+// by 150 since the last change light TX because of that reset, while the
+// received count, which grew as much, keeps RX dark.
+TEST_F(Modem, AConnectionRestartsTheSentCountOnly) {
+  HANDLE link = m.dialup.ShowLink(700, 28800, 300, 300);
+  m.Advance(1000);  // found: 0 -> 300 lights both lamps
+  m.Advance(100);   // and they go out
+  ASSERT_EQ(Form1->tx->Color(), clBtnFace);
+  ASSERT_EQ(Form1->rx->Color(), clBtnFace);
+  ASSERT_EQ(Form1->LastSent, 300);
+  m.dialup.SetStatus(link, 28800, 450, 450);
+  m.Advance(900);
+  ASSERT_EQ(Form1->connected->Text(), "Connected");
+  EXPECT_EQ(Form1->tx->Color(), clLime);     // 0 + 200 < 450
+  EXPECT_EQ(Form1->rx->Color(), clBtnFace);  // 300 + 200 >= 450
+  EXPECT_EQ(Form1->LastSent, 450);
+  EXPECT_EQ(Form1->LastReceived, 450);
+}
+
 TEST_F(Modem, LampsNeedMoreThan200BytesAndCountsGoingDownLightNothing) {
   struct Case {
     const char* text;
@@ -111,11 +130,47 @@ TEST_F(Modem, LostConnectionSoundsTheFallingAlarmHalfASecondLaterOnce) {
   auto starts = AlarmStarts();
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_EQ(starts[0], lostAt + 500);
-  EXPECT_GE(starts[1] - starts[0], 100u);
+  EXPECT_EQ(starts[1] - starts[0], 100u);
+  // The second tone: divisor 3977 (0x0F89), sounding for 50 ms until the
+  // gate closes.
+  std::size_t second = 0;
+  for (std::size_t i = 0; i < writes.size(); ++i)
+    if (writes[i].port == 0x43 && writes[i].value == 0xB6 && writes[i].ms == starts[1]) second = i;
+  ASSERT_GE(writes.size(), second + 3);
+  EXPECT_EQ(writes[second + 1].port, 0x42);
+  EXPECT_EQ(writes[second + 1].value, 0x89);
+  EXPECT_EQ(writes[second + 2].port, 0x42);
+  EXPECT_EQ(writes[second + 2].value, 0x0F);
+  std::uint64_t gateClosed = 0;
+  for (std::size_t i = second; i < writes.size(); ++i)
+    if (writes[i].port == 0x61 && (writes[i].value & 0x03) == 0) {
+      gateClosed = writes[i].ms;
+      break;
+    }
+  EXPECT_EQ(gateClosed - starts[1], 50u);
   EXPECT_FALSE(Form1->ccheck->Enabled());
   // It does not repeat while the line stays down.
   m.Advance(5000);
   EXPECT_EQ(AlarmStarts().size(), 2u);
+}
+
+// A lost link that goes on answering with nothing but zeros: the meter
+// reports a disconnection on every tick, but only the first changes the
+// state, so the CD lamp stays red and the alarm sounds once.
+TEST_F(Modem, ALinkReadingZerosForManyTicksAlarmsOnce) {
+  HANDLE link = m.dialup.ShowLink(700, 28800, 100, 50);
+  m.Advance(1000);
+  m.dialup.SetStatus(link, 28800, 500, 400);
+  m.Advance(1000);
+  ASSERT_EQ(Form1->connected->Text(), "Connected");
+  m.dialup.SetStatus(link, 0, 0, 0);
+  for (int tick = 0; tick < 6; ++tick) {
+    m.Advance(1000);
+    EXPECT_EQ(Form1->connected->Text(), "Not Connected") << tick;
+    EXPECT_EQ(Form1->cd->Color(), clRed) << tick;
+  }
+  EXPECT_EQ(AlarmStarts().size(), 2u);  // one alarm: two tones
+  EXPECT_FALSE(Form1->ccheck->Enabled());
 }
 
 TEST_F(Modem, ALossShorterThanHalfASecondGivesNoAlarm) {
