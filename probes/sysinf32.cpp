@@ -10,12 +10,13 @@ namespace lumbra {
 
 TSysInfo32::TSysInfo32(TComponent* owner) : TComponent(owner) {
   // The first reading is raised to the start-up, which has nobody above it
-  // to catch: a bad registration value gets the standard error report, and
-  // the component keeps what the reads before it found.
+  // to catch: a bad registration value gets the standard error report once
+  // the window holding this component is whole, and the component keeps
+  // what the reads before it found.
   try {
     Refresh();
   } catch (...) {
-    Application()->HandleException(std::current_exception());
+    Application()->HandleExceptionLater(std::current_exception());
   }
 }
 

@@ -71,7 +71,15 @@ TEST_F(MainForm, InformationPanelShowsWhatWasReadAtCreation) {
 TEST_F(MainForm, ABadRegistrationValueAtStartIsReportedAndTheWindowComesUp) {
   m.machine.putDword("Software\\Microsoft\\Windows\\CurrentVersion", "RegisteredOwner", 1);
   Application()->SetTitle("Lumbra");
+  // The form's timers tick while the report is on screen: the report must
+  // wait until the form is whole.
+  m.display.onMessageBox = [&](const sim::SimMessageBox&) {
+    m.Advance(300);
+    return IDOK;
+  };
   Create();
+  EXPECT_TRUE(m.display.messageBoxes.empty());
+  Application()->ProcessMessages();
   ASSERT_EQ(m.display.messageBoxes.size(), 1u);
   EXPECT_EQ(m.display.messageBoxes[0].text, "Invalid data type for 'RegisteredOwner'.");
   EXPECT_EQ(m.display.messageBoxes[0].caption, "Lumbra");

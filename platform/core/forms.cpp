@@ -542,8 +542,21 @@ void TApplication::Initialize() {
   SetWindowLongA(handle_, GWL_WNDPROC, proc_);
 }
 
+namespace {
+
+// Posted to the application's window when reports wait to be shown.
+constexpr UINT WM_SHOWLATERREPORTS = WM_USER + 0x200;
+
+}  // namespace
+
 LRESULT TApplication::appWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
+    case WM_SHOWLATERREPORTS: {
+      std::vector<std::exception_ptr> reports;
+      reports.swap(laterReports_);
+      for (const auto& e : reports) HandleException(e);
+      return 0;
+    }
     case WM_SYSCOMMAND:
       if ((w & 0xFFF0) == SC_MINIMIZE) {
         Minimize();
@@ -629,6 +642,15 @@ void TApplication::HandleException(std::exception_ptr e) {
   } catch (...) {
     ShowException("Unknown exception");
   }
+}
+
+void TApplication::HandleExceptionLater(std::exception_ptr e) {
+  if (!handle_) {
+    HandleException(e);
+    return;
+  }
+  if (laterReports_.empty()) PostMessageA(handle_, WM_SHOWLATERREPORTS, 0, 0);
+  laterReports_.push_back(std::move(e));
 }
 
 void TApplication::ShowException(const std::string& message) {

@@ -186,6 +186,10 @@ class TApplication : public TComponent {
 
   // The standard error report for an exception nobody caught.
   void HandleException(std::exception_ptr e);
+  // The same report, shown once the application's messages are next served:
+  // for a failure while a form is still being built, whose handlers must not
+  // run (under the report's modal loop) before the form is whole.
+  void HandleExceptionLater(std::exception_ptr e);
   void ShowException(const std::string& message);
   // Reports not shown because another was still on screen.
   int ReportsDropped() const { return reportsDropped_; }
@@ -232,6 +236,7 @@ class TApplication : public TComponent {
   int exitCode_ = 0;
   bool reportOnScreen_ = false;
   int reportsDropped_ = 0;
+  std::vector<std::exception_ptr> laterReports_;
   int hintPause_ = 500;
   int hintShortPause_ = 50;
   int hintHidePause_ = 2500;

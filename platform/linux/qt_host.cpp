@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <cstdio>
 #include <functional>
 
 #include "platform/core/graphics.h"
@@ -428,6 +429,9 @@ POINT QtDisplay::screenSize() {
 }
 
 int QtDisplay::messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+  // An error report also goes to the journal or the terminal the program
+  // was started from.
+  if ((type & 0xF0) == MB_ICONERROR) std::fprintf(stderr, "lumbra: %s\n", text.c_str());
   QMessageBox box(widget(owner));
   box.setWindowTitle(ToQString(caption));
   box.setText(ToQString(text));
