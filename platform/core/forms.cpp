@@ -26,12 +26,6 @@ std::unique_ptr<TScreen>& screenSlot() {
   return screen;
 }
 
-const bool kReset = RegisterCoreReset(
-    [] {
-      appSlot().reset();
-      screenSlot().reset();
-    },
-    /*early=*/true);
 
 DWORD styleFor(TBorderStyle b) {
   switch (b) {
@@ -669,6 +663,11 @@ void TApplication::ShowException(const std::string& message) {
     ~Done() { flag = false; }
   } done{reportOnScreen_};
   CurrentPlatform().display->messageBox(owner, text, title_, MB_OK | MB_ICONERROR);
+}
+
+void ResetApplicationState() {
+  appSlot().reset();
+  screenSlot().reset();
 }
 
 }  // namespace lumbra

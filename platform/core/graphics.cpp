@@ -605,8 +605,9 @@ IconTable& icons() {
   static IconTable t;
   return t;
 }
-const bool kIconReset = RegisterCoreReset([] { icons() = IconTable{}; });
 }  // namespace
+
+void ResetIconTable() { icons() = IconTable{}; }
 
 HICON CreateIconFromImage(const QImage& image, int hotX, int hotY) {
   if (image.isNull()) return 0;

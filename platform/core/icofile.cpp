@@ -301,11 +301,6 @@ void dropKept(std::vector<KeptFile>::iterator it, FileNotices* notices) {
 
 // A new platform brings its own notices: what the old ones vouched for
 // counts no more.
-const bool kKeptReset = RegisterCoreReset([] {
-  std::lock_guard<std::mutex> hold(keptLock);
-  for (const KeptFile& k : kept) ::close(k.fd);
-  kept.clear();
-});
 
 std::vector<std::uint8_t> readLocalFile(const std::string& path) {
   auto cannotOpen = [&] { return EFOpenError(Format(kCannotOpenFileText, path)); };
@@ -412,6 +407,12 @@ void TIcon::LoadFromFile(const std::string& path) {
   // ":/" names the program's own resources; anything else is a file.
   std::vector<std::uint8_t> bytes = path.rfind(":/", 0) == 0 ? readResource(path) : readLocalFile(path);
   LoadFromBytes(bytes);
+}
+
+void ResetIconFileState() {
+  std::lock_guard<std::mutex> hold(keptLock);
+  for (const KeptFile& k : kept) ::close(k.fd);
+  kept.clear();
 }
 
 }  // namespace lumbra

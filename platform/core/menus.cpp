@@ -25,7 +25,6 @@ MenuState& M() {
   return m;
 }
 
-const bool kReset = RegisterCoreReset([] { M() = MenuState{}; });
 
 HWND popupListWindow() {
   if (!IsWindow(M().window)) {
@@ -111,5 +110,7 @@ void TPopupMenu::Popup(int x, int y) {
   UINT chosen = CurrentPlatform().display->popupMenu(owner, HostItems(), x, y);
   if (chosen != 0 && items_->FindCommand(chosen)) PostMessageA(owner, WM_COMMAND, chosen, 0);
 }
+
+void ResetMenuState() { M() = MenuState{}; }
 
 }  // namespace lumbra

@@ -29,7 +29,6 @@ RegistryState& S() {
   return s;
 }
 
-const bool kReset = RegisterCoreReset([] { S().keys.clear(); });
 
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 
@@ -268,5 +267,7 @@ void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(na
 bool TRegistry::DeleteValue(const std::string& name) {
   return current_ && RegDeleteValueA(current_, name.c_str()) == ERROR_SUCCESS;
 }
+
+void ResetRegistryState() { S().keys.clear(); }
 
 }  // namespace lumbra

@@ -1,15 +1,18 @@
 // Core modules keep process-wide state (windows, queue, handles). Each one
-// registers how to clear it, so a fresh backend starts from a clean machine.
+// has a function that clears it; ResetCoreState (platform.h) calls them in
+// one fixed order, so a fresh backend starts from a clean machine.
 #pragma once
-
-#include <functional>
 
 namespace lumbra {
 
-// Registers fn to run on every ResetCoreState(); returns true so it can
-// initialise a namespace-scope constant.
-// Early hooks run first (the application object, which still needs the
-// window table while its forms go down).
-bool RegisterCoreReset(std::function<void()> fn, bool early = false);
+// In the order they run: higher layers let go first, the window table last,
+// since the application's forms still need it while they go down.
+void ResetApplicationState();  // forms.cpp: the application and screen objects
+void ResetMenuState();         // menus.cpp
+void ResetShellState();        // shellapi.cpp: icons shown in the notification area
+void ResetRegistryState();     // registry.cpp: open keys
+void ResetIconFileState();     // icofile.cpp: kept icon files
+void ResetIconTable();         // graphics.cpp: icon handles
+void ResetWindowState();       // windows.cpp: windows, queue, timers, last error
 
 }  // namespace lumbra

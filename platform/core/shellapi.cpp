@@ -16,7 +16,6 @@ std::map<std::pair<HWND, UINT>, NotifyIconState>& shown() {
   return icons;
 }
 
-const bool kReset = RegisterCoreReset([] { shown().clear(); });
 
 NotificationArea* tray() { return HasPlatform() ? CurrentPlatform().tray : nullptr; }
 
@@ -74,5 +73,7 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data) {
       return FALSE;
   }
 }
+
+void ResetShellState() { shown().clear(); }
 
 }  // namespace lumbra

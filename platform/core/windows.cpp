@@ -70,10 +70,6 @@ State& S() {
   return s;
 }
 
-const bool kReset = RegisterCoreReset([] {
-  S() = State{};
-  SetLastError(0);
-});
 
 Window* find(HWND h) {
   auto it = S().windows.find(h);
@@ -722,5 +718,10 @@ bool PaintWindow(HWND h, QImage& target, const RECT& clip) {
 }
 
 std::vector<HWND> EnumWindowsInZOrder() { return S().zorder; }
+
+void ResetWindowState() {
+  S() = State{};
+  SetLastError(0);
+}
 
 }  // namespace lumbra
