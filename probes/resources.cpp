@@ -1,8 +1,7 @@
 #include "probes/resources.h"
 
 #include "platform/core/exceptions.h"
-#include "platform/core/kernel_tables.h"
-#include "platform/core/platform.h"
+#include "platform/core/kernel16.h"
 
 namespace lumbra {
 
@@ -10,14 +9,13 @@ LONG Instance16 = 0;
 DWORD FreeResourcesProc = 0;
 
 WORD GetFreeResources(WORD kind) {
-  KernelTables* tables = CurrentPlatform().kernelTables;
-  // No source at all is a module that can't be loaded.
-  Instance16 = tables ? tables->LoadModule("user.exe") : 2;
+  Instance16 = LoadLibrary16("user.exe");
   if (Instance16 < 32) throw Exception("Cannot load USER.EXE");
-  tables->FreeModule(Instance16);
-  FreeResourcesProc = tables->GetProcAddress(Instance16, "GetFreeSystemResources");
+  // The system itself keeps the module loaded.
+  FreeLibrary16(Instance16);
+  FreeResourcesProc = GetProcAddress16(Instance16, "GetFreeSystemResources");
   if (FreeResourcesProc == 0) throw Exception("Cannot get address of GetFreeSystemResources");
-  return tables->Call(FreeResourcesProc, kind);
+  return QT_Thunk(FreeResourcesProc, kind);
 }
 
 }  // namespace lumbra

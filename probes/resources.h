@@ -2,13 +2,10 @@
 // resource heaps are free now. Kinds: 0 system, 1 GDI, 2 user.
 #pragma once
 
+#include "platform/core/kernel16.h"
 #include "platform/core/wintypes.h"
 
 namespace lumbra {
-
-constexpr WORD GFSR_SYSTEMRESOURCES = 0;
-constexpr WORD GFSR_GDIRESOURCES = 1;
-constexpr WORD GFSR_USERRESOURCES = 2;
 
 // Raises Exception "Cannot load USER.EXE" or "Cannot get address of
 // GetFreeSystemResources" when the source can't be reached.

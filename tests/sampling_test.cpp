@@ -321,20 +321,20 @@ class KernelTablesFixture : public ::testing::Test {
     Write("sys/fs/file-nr", "3000\t0\t10000\n");
   }
   // The free share of the task table, asked as the probe asks.
-  static WORD UserFree(linuxp::ProcKernelTables& t) { return t.Call(t.GetProcAddress(0x1000, "GetFreeSystemResources"), 2); }
+  static WORD UserFree(linuxp::ProcKernelTables& t) { return t.call(t.procAddress(0x1000, "GetFreeSystemResources"), 2); }
   ScratchDir dir;
 };
 
 TEST_F(KernelTablesFixture, FiguresFromTheTaskAndFileTables) {
   WriteTables();
   linuxp::ProcKernelTables t(dir.path().string());
-  LONG inst = t.LoadModule("user.exe");
+  LONG inst = t.loadModule("user.exe");
   ASSERT_GE(inst, 32);
-  DWORD proc = t.GetProcAddress(inst, "GetFreeSystemResources");
+  DWORD proc = t.procAddress(inst, "GetFreeSystemResources");
   ASSERT_NE(proc, 0u);
-  EXPECT_EQ(t.Call(proc, 2), 75);  // 250 of 1000 threads
-  EXPECT_EQ(t.Call(proc, 1), 70);  // 3000 of 10000 handles
-  EXPECT_EQ(t.Call(proc, 0), 70);  // the lower
+  EXPECT_EQ(t.call(proc, 2), 75);  // 250 of 1000 threads
+  EXPECT_EQ(t.call(proc, 1), 70);  // 3000 of 10000 handles
+  EXPECT_EQ(t.call(proc, 0), 70);  // the lower
 }
 
 // One reading answers the questions asked right after it (the six of a
@@ -344,13 +344,13 @@ TEST_F(KernelTablesFixture, OneReadingServesTheQuestionsOfATick) {
   constexpr std::uint64_t kHour = 3'600'000'000'000ull;
   linuxp::ProcKernelTables shared(dir.path().string(), kHour);
   linuxp::ProcKernelTables fresh(dir.path().string(), 0);
-  for (auto* t : {&shared, &fresh}) ASSERT_NE(t->GetProcAddress(t->LoadModule("user.exe"), "GetFreeSystemResources"), 0u);
+  for (auto* t : {&shared, &fresh}) ASSERT_NE(t->procAddress(t->loadModule("user.exe"), "GetFreeSystemResources"), 0u);
   Write("loadavg", "0.10 0.20 0.30 2/500 12345\n");
   EXPECT_EQ(UserFree(shared), 75);
   EXPECT_EQ(UserFree(fresh), 50);
   // A failed reading is never shared.
   Write("loadavg", "garbage\n");
-  EXPECT_EQ(fresh.GetProcAddress(0x1000, "GetFreeSystemResources"), 0u);
+  EXPECT_EQ(fresh.procAddress(0x1000, "GetFreeSystemResources"), 0u);
   Write("loadavg", "0.10 0.20 0.30 2/100 12345\n");
   EXPECT_EQ(UserFree(fresh), 90);
   // The table's size stands for a while (a second by default).
@@ -364,16 +364,16 @@ TEST_F(KernelTablesFixture, OneReadingServesTheQuestionsOfATick) {
 
 TEST_F(KernelTablesFixture, UnreachableOrGarbledTablesFailAsTheProbeExpects) {
   linuxp::ProcKernelTables missing((dir.path() / "nowhere").string());
-  EXPECT_LT(missing.LoadModule("user.exe"), 32);
+  EXPECT_LT(missing.loadModule("user.exe"), 32);
   WriteTables();
   Write("sys/kernel/threads-max", "many\n");
   linuxp::ProcKernelTables garbled(dir.path().string());
-  LONG inst = garbled.LoadModule("user.exe");
+  LONG inst = garbled.loadModule("user.exe");
   ASSERT_GE(inst, 32);
-  EXPECT_EQ(garbled.GetProcAddress(inst, "GetFreeSystemResources"), 0u);
+  EXPECT_EQ(garbled.procAddress(inst, "GetFreeSystemResources"), 0u);
   Write("sys/kernel/threads-max", "1000\n");
   Write("loadavg", "0.10 0.20 0.30\n");  // no task counts
-  EXPECT_EQ(garbled.GetProcAddress(inst, "GetFreeSystemResources"), 0u);
+  EXPECT_EQ(garbled.procAddress(inst, "GetFreeSystemResources"), 0u);
 }
 
 // Limits up to the largest the kernel reports (systemd sets file-max to
@@ -409,11 +409,11 @@ TEST_F(KernelTablesFixture, FreeShareForEveryLimit) {
   Write("sys/fs/file-nr", "876\t0\t9223372036854775807\n");
   Write("loadavg", "0.10 0.20 0.30 2/333 12345\n");
   linuxp::ProcKernelTables t(dir.path().string());
-  DWORD proc = t.GetProcAddress(t.LoadModule("user.exe"), "GetFreeSystemResources");
+  DWORD proc = t.procAddress(t.loadModule("user.exe"), "GetFreeSystemResources");
   ASSERT_NE(proc, 0u);
-  EXPECT_EQ(t.Call(proc, 1), 99);
-  EXPECT_EQ(t.Call(proc, 2), 66);  // 667 of 1000 free
-  EXPECT_EQ(t.Call(proc, 0), 66);
+  EXPECT_EQ(t.call(proc, 1), 99);
+  EXPECT_EQ(t.call(proc, 2), 66);  // 667 of 1000 free
+  EXPECT_EQ(t.call(proc, 0), 66);
 }
 
 }  // namespace

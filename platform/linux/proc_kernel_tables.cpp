@@ -58,7 +58,7 @@ WORD ProcKernelTables::FreePercent(unsigned long long used, unsigned long long l
   return static_cast<WORD>(free * 100 / limit);
 }
 
-LONG ProcKernelTables::LoadModule(const std::string& /*name*/) {
+LONG ProcKernelTables::loadModule(const std::string& /*name*/) {
   // Tables already open are reachable; only before that (or after a read
   // failed and dropped a file) is the directory looked up.
   if (loadAvg_.isOpen() && threadsMax_.isOpen() && pidMax_.isOpen() && fileNr_.isOpen()) return 0x1000;
@@ -67,9 +67,9 @@ LONG ProcKernelTables::LoadModule(const std::string& /*name*/) {
   return 0x1000;
 }
 
-void ProcKernelTables::FreeModule(LONG /*instance*/) {}
+void ProcKernelTables::freeModule(LONG /*instance*/) {}
 
-DWORD ProcKernelTables::GetProcAddress(LONG /*instance*/, const std::string& name) {
+DWORD ProcKernelTables::procAddress(LONG /*instance*/, const std::string& name) {
   if (name != "GetFreeSystemResources") return 0;
   // A sampling tick asks six times in a row; one reading of the tables
   // serves all the questions asked within a few milliseconds of it, which
@@ -107,11 +107,11 @@ DWORD ProcKernelTables::GetProcAddress(LONG /*instance*/, const std::string& nam
   return kAddress;
 }
 
-WORD ProcKernelTables::Call(DWORD /*proc*/, WORD kind) {
+WORD ProcKernelTables::call(DWORD /*proc*/, WORD kind) {
   switch (kind) {
-    case 1: return gdiFree_;
-    case 2: return userFree_;
-    case 0: return std::min(userFree_, gdiFree_);
+    case GFSR_GDIRESOURCES: return gdiFree_;
+    case GFSR_USERRESOURCES: return userFree_;
+    case GFSR_SYSTEMRESOURCES: return std::min(userFree_, gdiFree_);
     default: return 0;
   }
 }

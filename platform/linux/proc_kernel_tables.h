@@ -23,10 +23,10 @@ class ProcKernelTables : public KernelTables {
   ~ProcKernelTables() override;
   ProcKernelTables(const ProcKernelTables&) = delete;
   ProcKernelTables& operator=(const ProcKernelTables&) = delete;
-  LONG LoadModule(const std::string& name) override;
-  void FreeModule(LONG instance) override;
-  DWORD GetProcAddress(LONG instance, const std::string& name) override;
-  WORD Call(DWORD proc, WORD kind) override;
+  LONG loadModule(const std::string& name) override;
+  void freeModule(LONG instance) override;
+  DWORD procAddress(LONG instance, const std::string& name) override;
+  WORD call(DWORD proc, WORD kind) override;
 
   // Free percentages from raw figures (exposed for tests).
   static WORD FreePercent(unsigned long long used, unsigned long long limit);

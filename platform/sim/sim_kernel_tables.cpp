@@ -2,18 +2,18 @@
 
 namespace lumbra::sim {
 
-LONG SimKernelTables::LoadModule(const std::string&) {
+LONG SimKernelTables::loadModule(const std::string&) {
   ++loads;
   return loaderResult;
 }
 
-void SimKernelTables::FreeModule(LONG) { ++releases; }
+void SimKernelTables::freeModule(LONG) { ++releases; }
 
-DWORD SimKernelTables::GetProcAddress(LONG, const std::string& name) {
+DWORD SimKernelTables::procAddress(LONG, const std::string& name) {
   return procMissing || name != "GetFreeSystemResources" ? 0 : 0x1234ABCDu;
 }
 
-WORD SimKernelTables::Call(DWORD, WORD kind) {
+WORD SimKernelTables::call(DWORD, WORD kind) {
   ++calls;
   if (!script.empty()) {
     WORD v = script.front();
@@ -21,9 +21,9 @@ WORD SimKernelTables::Call(DWORD, WORD kind) {
     return v;
   }
   switch (kind) {
-    case 0: return systemFree;
-    case 1: return gdiFree;
-    case 2: return userFree;
+    case GFSR_SYSTEMRESOURCES: return systemFree;
+    case GFSR_GDIRESOURCES: return gdiFree;
+    case GFSR_USERRESOURCES: return userFree;
     default: return 0;
   }
 }

@@ -10,10 +10,10 @@ namespace lumbra::sim {
 
 class SimKernelTables : public KernelTables {
  public:
-  LONG LoadModule(const std::string& name) override;
-  void FreeModule(LONG instance) override;
-  DWORD GetProcAddress(LONG instance, const std::string& name) override;
-  WORD Call(DWORD proc, WORD kind) override;
+  LONG loadModule(const std::string& name) override;
+  void freeModule(LONG instance) override;
+  DWORD procAddress(LONG instance, const std::string& name) override;
+  WORD call(DWORD proc, WORD kind) override;
 
   WORD systemFree = 100;
   WORD gdiFree = 100;
