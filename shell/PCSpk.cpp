@@ -4,7 +4,6 @@
 
 #include "platform/core/forms.h"
 #include "platform/core/kernel.h"
-#include "platform/core/platform.h"
 #include "platform/core/ports.h"
 #include "platform/core/windows.h"
 
@@ -53,8 +52,7 @@ void TPCSpeaker::Delay(LONG Milliseconds) {
     if (Elapsed >= Milliseconds) break;
     // Between rounds the thread sleeps until a message, a timer or the end
     // of the wait comes, rather than spinning.
-    std::uint64_t Left = static_cast<std::uint64_t>(static_cast<std::int64_t>(Milliseconds) - Elapsed);
-    CurrentPlatform().events->waitEvents(NowMs() + Left);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(Milliseconds - Elapsed), QS_ALLINPUT);
   }
 }
 

@@ -608,6 +608,15 @@ std::uint64_t NowMs() {
 
 bool HasPostedMessages() { return !S().queue.empty(); }
 
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* /*handles*/, BOOL /*waitAll*/, DWORD milliseconds,
+                                DWORD /*wakeMask*/) {
+  if (!HasPlatform() || !CurrentPlatform().events) return WAIT_TIMEOUT;
+  const std::uint64_t start = NowMs();
+  const std::uint64_t until = milliseconds == INFINITE ? UINT64_MAX : start + milliseconds;
+  CurrentPlatform().events->waitEvents(until);
+  return NowMs() < until ? WAIT_OBJECT_0 + count : WAIT_TIMEOUT;
+}
+
 std::optional<std::uint64_t> NextTimerDue() {
   std::optional<std::uint64_t> next;
   for (auto& [key, t] : S().timers)

@@ -77,6 +77,12 @@ void PostQuitMessage(int exitCode);
 UINT SetTimer(HWND h, UINT id, UINT elapseMs);
 BOOL KillTimer(HWND h, UINT id);
 
+// Sleeps until a message waits for the thread (a posted message, a due timer
+// or input from the window system) or `milliseconds` pass. Only the message
+// queue is waited on: `count` must be 0. WAIT_OBJECT_0 + count when the wait
+// ended early, WAIT_TIMEOUT when the time ran out.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
+
 // Dispatches every posted message and every timer that is due, then returns.
 // Called by the event host; nests freely.
 void PumpMessages();
