@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,6 +165,9 @@ TEST(Regedit4, RejectsMalformedTextNamingTheLine) {
       {head + "\"a\"=\"b\" trailing\n", 4, "unexpected text"},
       {head + "\n\"a\"=hex:01,\\", 5, "continues past the end"},
       {head + "garbage\n", 4, "unexpected text"},
+      // Read as they stand, these names could never be written back.
+      {head + "\"ti\rtle\"=\"b\"\n", 4, "value name holds a carriage return"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\Soft\rware]\n", 2, "key name holds a carriage return"},
   };
   for (const auto& c : cases) {
     try {
@@ -176,6 +180,37 @@ TEST(Regedit4, RejectsMalformedTextNamingTheLine) {
     }
   }
   EXPECT_THROW(ParseRegedit4(std::string("REGEDIT4\n\0", 10), "HKEY_CURRENT_USER"), Regedit4Error);
+}
+
+// Our writer wraps a binary value every 25 bytes or so: a large one is a
+// logical line of thousands of continued ones, also with CRLF line ends,
+// and the lines after it keep their numbers.
+TEST(Regedit4, ALongWrappedValueReadsBackWhole) {
+  std::vector<BYTE> bytes(64 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 131 + 7);
+  RegistryTree t;
+  auto& k = t.create("Software\\lumbra");
+  k.setValue("blob", RegBinary(bytes));
+  k.setValue("after", RegString("x"));
+  const std::string text = WriteRegedit4(t, "HKEY_CURRENT_USER");
+  const auto lines = std::count(text.begin(), text.end(), '\n');
+  ASSERT_GT(lines, 2000);
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  for (const std::string& form : {text, crlf}) {
+    const RegistryTree back = ParseRegedit4(form, "HKEY_CURRENT_USER");
+    ASSERT_NE(back.find("Software\\lumbra"), nullptr);
+    EXPECT_TRUE(back.find("Software\\lumbra")->values == k.values);
+    try {
+      ParseRegedit4(form + "garbage\n", "HKEY_CURRENT_USER");
+      ADD_FAILURE() << "accepted a garbage line";
+    } catch (const Regedit4Error& e) {
+      EXPECT_EQ(e.line(), lines + 1);
+    }
+  }
 }
 
 TEST(Regedit4, RefusesToWriteANameWithALineBreak) {
@@ -476,4 +511,27 @@ TEST_F(RegistryFile, ASymbolicLinkStaysALink) {
   ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
   EXPECT_TRUE(fs::is_symlink(file()));
   EXPECT_NE(ReadFile(real).find("[HKEY_CURRENT_USER\\Software\\lumbra]"), std::string::npos);
+}
+
+// A name with a carriage return would load and then fail every save: such a
+// file is damaged, moved aside at the first save, which succeeds.
+TEST_F(RegistryFile, ANameThatCannotBeWrittenBackMakesTheFileDamaged) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\lumbra]\n\"ti\rtle\"=\"true\"\n", "line 4: "},
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\lum\rbra]\n\"title\"=\"true\"\n", "line 3: "},
+  };
+  int n = 0;
+  for (const auto& [damaged, where] : cases) {
+    const fs::path f = dir.path() / std::to_string(++n) / "registry.reg";
+    fs::create_directories(f.parent_path());
+    WriteFile(f, damaged);
+    linuxp::FileRegistryStore store(f.string());
+    EXPECT_NE(store.loadError().find(where), std::string::npos) << store.loadError();
+    EXPECT_TRUE(store.tree().empty());
+    ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(store.setValue("Software\\lumbra", "title", RegString("false")), ERROR_SUCCESS);
+    EXPECT_EQ(ReadFile(f.string() + ".bad"), damaged);
+    linuxp::FileRegistryStore again(f.string());
+    EXPECT_TRUE(again.loadError().empty()) << again.loadError();
+  }
 }

@@ -22,6 +22,9 @@ namespace {
 constexpr const char* kRoot = "HKEY_CURRENT_USER";
 // Far beyond any settings file; a bigger one is not ours.
 constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
+// Room the file's text is given beyond the file's size: the read that
+// finds the end needs no more.
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 std::string ErrnoText(int e) { return std::strerror(e); }
 
@@ -173,21 +176,26 @@ void FileRegistryStore::load() {
   } else if (ok && st.st_size > kMaxFileSize) {
     loadError_ = path_ + " is too large to be a settings file";
   } else {
-    char buf[8192];
+    // Read straight into the text, sized by the file at once (it grows
+    // should the file grow meanwhile).
+    text.resize((ok ? static_cast<std::size_t>(st.st_size) : 0) + kReadChunk);
+    std::size_t have = 0;
     while (true) {
-      const ssize_t n = read(fd, buf, sizeof buf);
+      if (have == text.size()) text.resize(2 * text.size());
+      const ssize_t n = read(fd, text.data() + have, text.size() - have);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         loadError_ = "can't read " + path_ + ": " + ErrnoText(errno);
         break;
       }
       if (n == 0) break;
-      text.append(buf, static_cast<std::size_t>(n));
-      if (text.size() > static_cast<std::size_t>(kMaxFileSize)) {
+      have += static_cast<std::size_t>(n);
+      if (have > static_cast<std::size_t>(kMaxFileSize)) {
         loadError_ = path_ + " is too large to be a settings file";
         break;
       }
     }
+    text.resize(have);
   }
   close(fd);
   if (loadError_.empty()) {
