@@ -1,15 +1,20 @@
 // The registry: the REGEDIT4 format, the Win32 calls over the stores,
 // TRegistry, and the per-user registry file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/core/exceptions.h"
@@ -58,6 +63,12 @@ class TempDir {
 const RegValue* Value(const RegistryTree& t, const std::string& key, const std::string& name) {
   const auto* k = t.find(key);
   return k ? k->value(name) : nullptr;
+}
+
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
 }
 
 RegValue Hex(DWORD type, std::initializer_list<int> bytes) {
@@ -534,4 +545,89 @@ TEST_F(RegistryFile, ANameThatCannotBeWrittenBackMakesTheFileDamaged) {
     linuxp::FileRegistryStore again(f.string());
     EXPECT_TRUE(again.loadError().empty()) << again.loadError();
   }
+}
+
+// The new file takes the permissions the user gave the old one.
+TEST_F(RegistryFile, ASaveKeepsTheFilesPermissions) {
+  fs::create_directories(file().parent_path());
+  for (const mode_t mode : {0640, 0644, 0600}) {
+    WriteFile(file(), "REGEDIT4\n");
+    ASSERT_EQ(chmod(file().c_str(), mode), 0);
+    linuxp::FileRegistryStore store(file().string());
+    ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
+    struct stat st {};
+    ASSERT_EQ(stat(file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+  }
+}
+
+// A save removes the temporary files of saves that were killed; a fresh one
+// (its save may not have locked it yet), one locked by a save in progress,
+// and files that only look alike stay.
+TEST_F(RegistryFile, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
+  const fs::path d = file().parent_path();
+  fs::create_directories(d);
+  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  auto make = [&](const std::string& name, bool old) {
+    WriteFile(d / name, "REGEDIT4\n");
+    if (old) fs::last_write_time(d / name, longAgo);
+  };
+  for (const char* stale : {"registry.reg.Ab3xQz.tmp", "registry.reg.000000.tmp"}) make(stale, true);
+  make("registry.reg.Fresh1.tmp", false);
+  make("registry.reg.Locked.tmp", true);
+  const std::set<std::string> alike = {"registry.reg.backup", "registry.reg.backup.tmp.1", "registry.reg.bad",
+                                       "registry.reg.Ab3x.tmp", "registry.reg.Ab-xQz.tmp", "other.reg.Ab3xQz.tmp",
+                                       "registry.reg.Ab3xQz.TMP"};
+  for (const auto& name : alike) make(name, true);
+  fs::create_directory(d / "registry.reg.Dir123.tmp");
+  fs::last_write_time(d / "registry.reg.Dir123.tmp", longAgo);
+  fs::create_symlink(d / "registry.reg.bad", d / "registry.reg.Link12.tmp");
+  const int lock = open((d / "registry.reg.Locked.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+  linuxp::FileRegistryStore store(file().string());
+  EXPECT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
+  close(lock);
+
+  std::set<std::string> kept = alike;
+  kept.insert({"registry.reg", "registry.reg.Fresh1.tmp", "registry.reg.Locked.tmp", "registry.reg.Dir123.tmp",
+               "registry.reg.Link12.tmp"});
+  EXPECT_EQ(Names(d), kept);
+}
+
+// A save killed half-way (here by the file-size limit) leaves the old file
+// and a temporary one; a later save removes the temporary file.
+TEST_F(RegistryFile, TheTemporaryFileOfAKilledSaveGoesAtALaterSave) {
+  {
+    linuxp::FileRegistryStore store(file().string());
+    ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
+  }
+  const std::string before = ReadFile(file());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    linuxp::FileRegistryStore store(file().string());
+    struct rlimit none {};
+    setrlimit(RLIMIT_CORE, &none);
+    struct rlimit tight {};
+    getrlimit(RLIMIT_FSIZE, &tight);
+    tight.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    signal(SIGXFSZ, SIG_DFL);
+    store.setValue("Software\\lumbra", "title", RegString(std::string(200, 'x')));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(ReadFile(file()), before);
+  std::set<std::string> left = Names(file().parent_path());
+  left.erase("registry.reg");
+  ASSERT_EQ(left.size(), 1u);
+  fs::last_write_time(file().parent_path() / *left.begin(),
+                      fs::file_time_type::clock::now() - std::chrono::minutes(10));
+
+  linuxp::FileRegistryStore store(file().string());
+  ASSERT_EQ(store.setValue("Software\\lumbra", "title", RegString("true")), ERROR_SUCCESS);
+  EXPECT_EQ(Names(file().parent_path()), std::set<std::string>{"registry.reg"});
 }
