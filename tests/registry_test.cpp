@@ -1,14 +1,20 @@
 // The registry: the REGEDIT4 format, the Win32 calls over the stores,
 // TRegistry, and the per-user registry file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/core/exceptions.h"
@@ -57,6 +63,12 @@ class TempDir {
 const RegValue* Value(const RegistryTree& t, const std::string& key, const std::string& name) {
   const auto* k = t.find(key);
   return k ? k->value(name) : nullptr;
+}
+
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
 }
 
 RegValue Hex(DWORD type, std::initializer_list<int> bytes) {
@@ -164,6 +176,9 @@ TEST(Regedit4, RejectsMalformedTextNamingTheLine) {
       {head + "\"a\"=\"b\" trailing\n", 4, "unexpected text"},
       {head + "\n\"a\"=hex:01,\\", 5, "continues past the end"},
       {head + "garbage\n", 4, "unexpected text"},
+      // Read as they stand, these names could never be written back.
+      {head + "\"ti\rtle\"=\"b\"\n", 4, "value name holds a carriage return"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\Soft\rware]\n", 2, "key name holds a carriage return"},
   };
   for (const auto& c : cases) {
     try {
@@ -176,6 +191,37 @@ TEST(Regedit4, RejectsMalformedTextNamingTheLine) {
     }
   }
   EXPECT_THROW(ParseRegedit4(std::string("REGEDIT4\n\0", 10), "HKEY_CURRENT_USER"), Regedit4Error);
+}
+
+// Our writer wraps a binary value every 25 bytes or so: a large one is a
+// logical line of thousands of continued ones, also with CRLF line ends,
+// and the lines after it keep their numbers.
+TEST(Regedit4, ALongWrappedValueReadsBackWhole) {
+  std::vector<BYTE> bytes(64 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 131 + 7);
+  RegistryTree t;
+  auto& k = t.create("Software\\lumbra");
+  k.setValue("blob", RegBinary(bytes));
+  k.setValue("after", RegString("x"));
+  const std::string text = WriteRegedit4(t, "HKEY_CURRENT_USER");
+  const auto lines = std::count(text.begin(), text.end(), '\n');
+  ASSERT_GT(lines, 2000);
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  for (const std::string& form : {text, crlf}) {
+    const RegistryTree back = ParseRegedit4(form, "HKEY_CURRENT_USER");
+    ASSERT_NE(back.find("Software\\lumbra"), nullptr);
+    EXPECT_TRUE(back.find("Software\\lumbra")->values == k.values);
+    try {
+      ParseRegedit4(form + "garbage\n", "HKEY_CURRENT_USER");
+      ADD_FAILURE() << "accepted a garbage line";
+    } catch (const Regedit4Error& e) {
+      EXPECT_EQ(e.line(), lines + 1);
+    }
+  }
 }
 
 TEST(Regedit4, RefusesToWriteANameWithALineBreak) {
@@ -476,4 +522,112 @@ TEST_F(RegistryFile, ASymbolicLinkStaysALink) {
   ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
   EXPECT_TRUE(fs::is_symlink(file()));
   EXPECT_NE(ReadFile(real).find("[HKEY_CURRENT_USER\\Software\\lumbra]"), std::string::npos);
+}
+
+// A name with a carriage return would load and then fail every save: such a
+// file is damaged, moved aside at the first save, which succeeds.
+TEST_F(RegistryFile, ANameThatCannotBeWrittenBackMakesTheFileDamaged) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\lumbra]\n\"ti\rtle\"=\"true\"\n", "line 4: "},
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\lum\rbra]\n\"title\"=\"true\"\n", "line 3: "},
+  };
+  int n = 0;
+  for (const auto& [damaged, where] : cases) {
+    const fs::path f = dir.path() / std::to_string(++n) / "registry.reg";
+    fs::create_directories(f.parent_path());
+    WriteFile(f, damaged);
+    linuxp::FileRegistryStore store(f.string());
+    EXPECT_NE(store.loadError().find(where), std::string::npos) << store.loadError();
+    EXPECT_TRUE(store.tree().empty());
+    ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(store.setValue("Software\\lumbra", "title", RegString("false")), ERROR_SUCCESS);
+    EXPECT_EQ(ReadFile(f.string() + ".bad"), damaged);
+    linuxp::FileRegistryStore again(f.string());
+    EXPECT_TRUE(again.loadError().empty()) << again.loadError();
+  }
+}
+
+// The new file takes the permissions the user gave the old one.
+TEST_F(RegistryFile, ASaveKeepsTheFilesPermissions) {
+  fs::create_directories(file().parent_path());
+  for (const mode_t mode : {0640, 0644, 0600}) {
+    WriteFile(file(), "REGEDIT4\n");
+    ASSERT_EQ(chmod(file().c_str(), mode), 0);
+    linuxp::FileRegistryStore store(file().string());
+    ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
+    struct stat st {};
+    ASSERT_EQ(stat(file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+  }
+}
+
+// A save removes the temporary files of saves that were killed; a fresh one
+// (its save may not have locked it yet), one locked by a save in progress,
+// and files that only look alike stay.
+TEST_F(RegistryFile, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
+  const fs::path d = file().parent_path();
+  fs::create_directories(d);
+  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  auto make = [&](const std::string& name, bool old) {
+    WriteFile(d / name, "REGEDIT4\n");
+    if (old) fs::last_write_time(d / name, longAgo);
+  };
+  for (const char* stale : {"registry.reg.Ab3xQz.tmp", "registry.reg.000000.tmp"}) make(stale, true);
+  make("registry.reg.Fresh1.tmp", false);
+  make("registry.reg.Locked.tmp", true);
+  const std::set<std::string> alike = {"registry.reg.backup", "registry.reg.backup.tmp.1", "registry.reg.bad",
+                                       "registry.reg.Ab3x.tmp", "registry.reg.Ab-xQz.tmp", "other.reg.Ab3xQz.tmp",
+                                       "registry.reg.Ab3xQz.TMP"};
+  for (const auto& name : alike) make(name, true);
+  fs::create_directory(d / "registry.reg.Dir123.tmp");
+  fs::last_write_time(d / "registry.reg.Dir123.tmp", longAgo);
+  fs::create_symlink(d / "registry.reg.bad", d / "registry.reg.Link12.tmp");
+  const int lock = open((d / "registry.reg.Locked.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+  linuxp::FileRegistryStore store(file().string());
+  EXPECT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
+  close(lock);
+
+  std::set<std::string> kept = alike;
+  kept.insert({"registry.reg", "registry.reg.Fresh1.tmp", "registry.reg.Locked.tmp", "registry.reg.Dir123.tmp",
+               "registry.reg.Link12.tmp"});
+  EXPECT_EQ(Names(d), kept);
+}
+
+// A save killed half-way (here by the file-size limit) leaves the old file
+// and a temporary one; a later save removes the temporary file.
+TEST_F(RegistryFile, TheTemporaryFileOfAKilledSaveGoesAtALaterSave) {
+  {
+    linuxp::FileRegistryStore store(file().string());
+    ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
+  }
+  const std::string before = ReadFile(file());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    linuxp::FileRegistryStore store(file().string());
+    struct rlimit none {};
+    setrlimit(RLIMIT_CORE, &none);
+    struct rlimit tight {};
+    getrlimit(RLIMIT_FSIZE, &tight);
+    tight.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    signal(SIGXFSZ, SIG_DFL);
+    store.setValue("Software\\lumbra", "title", RegString(std::string(200, 'x')));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(ReadFile(file()), before);
+  std::set<std::string> left = Names(file().parent_path());
+  left.erase("registry.reg");
+  ASSERT_EQ(left.size(), 1u);
+  fs::last_write_time(file().parent_path() / *left.begin(),
+                      fs::file_time_type::clock::now() - std::chrono::minutes(10));
+
+  linuxp::FileRegistryStore store(file().string());
+  ASSERT_EQ(store.setValue("Software\\lumbra", "title", RegString("true")), ERROR_SUCCESS);
+  EXPECT_EQ(Names(file().parent_path()), std::set<std::string>{"registry.reg"});
 }

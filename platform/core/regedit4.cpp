@@ -1,6 +1,8 @@
 #include "platform/core/regedit4.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace lumbra {
@@ -12,13 +14,13 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string TrimRight(const std::string& s) {
+std::string_view TrimRight(std::string_view s) {
   std::size_t end = s.size();
   while (end > 0 && (IsBlank(s[end - 1]) || s[end - 1] == '\r')) --end;
   return s.substr(0, end);
 }
 
-std::string TrimLeft(const std::string& s) {
+std::string_view TrimLeft(std::string_view s) {
   std::size_t start = 0;
   while (start < s.size() && IsBlank(s[start])) ++start;
   return s.substr(start);
@@ -32,13 +34,15 @@ int HexDigit(char c) {
 }
 
 // A line continues on the next when it ends with a backslash outside any
-// quoted string.
-bool Continues(const std::string& line) {
+// quoted string. Only the latest physical piece of a logical line is
+// scanned: every piece before it ended outside quotes, so the scan starts
+// unquoted, and a value wrapped over many lines is read in linear time.
+bool Continues(std::string_view piece) {
   bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    const char c = piece[i];
     if (quoted) {
-      if (c == '\\' && i + 1 < line.size()) {
+      if (c == '\\' && i + 1 < piece.size()) {
         ++i;
       } else if (c == '"') {
         quoted = false;
@@ -47,37 +51,58 @@ bool Continues(const std::string& line) {
       quoted = true;
     }
   }
-  return !quoted && !line.empty() && line.back() == '\\';
+  return !quoted && !piece.empty() && piece.back() == '\\';
 }
 
+// A name must sit on one line when written. The reader refuses a carriage
+// return inside a quoted or bracketed name too, so every file it accepts is
+// one the writer can write again.
+bool HoldsLineBreak(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
+
 struct LogicalLine {
-  int number;
+  int number = 0;  // of its first physical line
   std::string text;
 };
 
-std::vector<LogicalLine> SplitLines(const std::string& text) {
-  std::vector<std::string> physical;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    physical.push_back(TrimRight(text.substr(start, end - start)));
-    start = end + 1;
-  }
-  std::vector<LogicalLine> out;
-  for (std::size_t i = 0; i < physical.size(); ++i) {
-    LogicalLine l{static_cast<int>(i + 1), TrimLeft(physical[i])};
-    if (!l.text.empty() && l.text[0] != ';') {
-      while (Continues(l.text)) {
-        if (i + 1 >= physical.size()) throw Regedit4Error(l.number, "the line continues past the end of the file");
-        l.text.pop_back();
-        l.text += TrimLeft(physical[++i]);
-      }
+// The text's logical lines, one at a time: blanks trimmed at both ends,
+// continued lines joined.
+class LineSource {
+ public:
+  explicit LineSource(std::string_view text) : text_(text) {}
+
+  bool next(LogicalLine& line) {
+    std::string_view piece;
+    if (!nextPhysical(piece)) return false;
+    line.number = number_;
+    line.text.assign(piece);
+    if (line.text.empty() || line.text[0] == ';') return true;
+    // A continued line can be as long as the rest of the text; room for
+    // that is only address space until it is written, and spares copying
+    // a long value each time the line outgrows its buffer.
+    if (Continues(piece)) line.text.reserve(line.text.size() + (text_.size() - std::min(start_, text_.size())));
+    while (Continues(piece)) {
+      if (!nextPhysical(piece)) throw Regedit4Error(line.number, "the line continues past the end of the file");
+      line.text.pop_back();
+      line.text.append(piece);
     }
-    out.push_back(std::move(l));
+    return true;
   }
-  return out;
-}
+
+ private:
+  bool nextPhysical(std::string_view& piece) {
+    if (start_ > text_.size()) return false;
+    std::size_t end = text_.find('\n', start_);
+    if (end == std::string_view::npos) end = text_.size();
+    piece = TrimLeft(TrimRight(text_.substr(start_, end - start_)));
+    start_ = end + 1;
+    ++number_;
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t start_ = 0;
+  int number_ = 0;
+};
 
 class LineReader {
  public:
@@ -134,6 +159,7 @@ class LineReader {
 
   std::vector<BYTE> hexBytes() {
     std::vector<BYTE> out;
+    out.reserve((s_.size() - pos_) / 3 + 1);  // "xx," a byte, as written
     skipBlanks();
     if (atEnd()) return out;
     while (true) {
@@ -163,18 +189,20 @@ class LineReader {
 }  // namespace
 
 RegistryTree ParseRegedit4(const std::string& input, const std::string& root) {
-  std::string text = input;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  if (text.find('\0') != std::string::npos) throw Regedit4Error(0, "the file holds zero bytes: not a REGEDIT4 text file");
+  std::string_view text = input;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (text.find('\0') != std::string_view::npos)
+    throw Regedit4Error(0, "the file holds zero bytes: not a REGEDIT4 text file");
 
   RegistryTree tree;
-  const auto lines = SplitLines(text);
+  LineSource lines(text);
+  LogicalLine l;
   bool header = false;
   bool inKey = false;   // a section is open
   bool skipping = false;  // inside a deletion section
   std::string keyPath;
 
-  for (const auto& l : lines) {
+  while (lines.next(l)) {
     const std::string& s = l.text;
     if (s.empty() || s[0] == ';') continue;
     if (!header) {
@@ -196,6 +224,7 @@ RegistryTree ParseRegedit4(const std::string& input, const std::string& root) {
         std::size_t end = name.find('\\', start);
         std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part.empty()) throw Regedit4Error(l.number, "empty key name in [" + name + "]");
+        if (HoldsLineBreak(part)) throw Regedit4Error(l.number, "a key name holds a carriage return");
         parts.push_back(part);
         if (end == std::string::npos) break;
         start = end + 1;
@@ -215,6 +244,7 @@ RegistryTree ParseRegedit4(const std::string& input, const std::string& root) {
       LineReader r(s, l.number);
       std::string valueName;
       if (!r.take("@")) valueName = r.quoted("value name");
+      if (HoldsLineBreak(valueName)) r.fail("the value name holds a carriage return");
       r.skipBlanks();
       if (!r.take("=")) r.fail("expected '=' after the value name");
       r.skipBlanks();
@@ -239,7 +269,7 @@ RegistryTree ParseRegedit4(const std::string& input, const std::string& root) {
       } else {
         r.fail("unrecognised value data (expected \"text\", dword:, hex: or hex(n):)");
       }
-      tree.find(keyPath)->setValue(valueName, v);
+      tree.find(keyPath)->setValue(valueName, std::move(v));
       continue;
     }
     throw Regedit4Error(l.number, "unexpected text \"" + s.substr(0, 40) + "\"");
@@ -259,7 +289,7 @@ std::string Escape(const std::string& s) {
 }
 
 void CheckName(const std::string& name, const char* what) {
-  if (name.find_first_of("\r\n") != std::string::npos)
+  if (HoldsLineBreak(name))
     throw Regedit4Error(0, std::string(what) + " \"" + name + "\" holds a line break and can't be stored");
 }
 

@@ -1,6 +1,7 @@
 #include "platform/core/registry_store.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace lumbra {
 
@@ -85,13 +86,13 @@ const RegValue* RegistryTree::Key::value(const std::string& n) const {
   return nullptr;
 }
 
-void RegistryTree::Key::setValue(const std::string& n, const RegValue& v) {
+void RegistryTree::Key::setValue(const std::string& n, RegValue v) {
   for (auto& [name, old] : values)
     if (RegNameEquals(name, n)) {
-      old = v;  // keeps the spelling it was made with
+      old = std::move(v);  // keeps the spelling it was made with
       return;
     }
-  values.emplace_back(n, v);
+  values.emplace_back(n, std::move(v));
 }
 
 bool RegistryTree::Key::deleteValue(const std::string& n) {

@@ -71,7 +71,7 @@ class RegistryTree {
     Key* subkey(std::string_view name);
     const Key* subkey(std::string_view name) const;
     const RegValue* value(const std::string& name) const;
-    void setValue(const std::string& name, const RegValue& v);
+    void setValue(const std::string& name, RegValue v);
     bool deleteValue(const std::string& name);
   };
 

@@ -1,8 +1,10 @@
 #include "platform/linux/registry_file_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/regedit4.h"
@@ -22,6 +26,19 @@ namespace {
 constexpr const char* kRoot = "HKEY_CURRENT_USER";
 // Far beyond any settings file; a bigger one is not ours.
 constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
+// Room the file's text is given beyond the file's size: the read that
+// finds the end needs no more.
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// A save writes "<file>.XXXXXX.tmp" beside the file and renames it over the
+// file. One that was killed leaves its temporary file behind; the next save
+// removes such files. mkostemps fills the six places from these characters.
+constexpr std::string_view kTempPlaces = "XXXXXX";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::string_view kTempChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// A save locks its temporary file right after making it; a file younger
+// than this may be one whose save has not locked it yet.
+constexpr time_t kStaleTempAgeSeconds = 60;
 
 std::string ErrnoText(int e) { return std::strerror(e); }
 
@@ -30,6 +47,54 @@ std::string DirName(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether `name` is one a save of `base` gives its temporary file.
+bool IsTempName(std::string_view name, const std::string& base) {
+  if (name.size() != base.size() + 1 + kTempPlaces.size() + kTempSuffix.size()) return false;
+  if (name.substr(0, base.size()) != base || name[base.size()] != '.') return false;
+  if (name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) return false;
+  const std::string_view places = name.substr(base.size() + 1, kTempPlaces.size());
+  return places.find_first_not_of(kTempChars) == std::string_view::npos;
+}
+
+// Whether the file open as `fd` is a temporary file of ours that no save
+// uses any more: a regular file of this user, old enough, not locked.
+bool Abandoned(int fd, time_t now) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+         now - st.st_mtime >= kStaleTempAgeSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Whether `name` in the directory `dirFd` still is the file open as `fd`.
+bool StillNamed(int dirFd, const char* name, int fd) {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(fd, &opened) == 0 && fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// Removes the temporary files that saves of `target` left when they were
+// killed. Another copy of the program may share the directory; its save in
+// progress holds a lock on its file.
+void RemoveStaleTempFiles(const std::string& target) {
+  DIR* dir = opendir(DirName(target).c_str());
+  if (!dir) return;
+  const std::string base = BaseName(target);
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTempName(entry->d_name, base)) continue;
+    const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (Abandoned(fd, now) && StillNamed(dirfd(dir), entry->d_name, fd)) unlinkat(dirfd(dir), entry->d_name, 0);
+    close(fd);
+  }
+  closedir(dir);
 }
 
 // mkdir -p; new directories are private to the user, as XDG asks.
@@ -72,16 +137,18 @@ bool WriteAll(int fd, const std::string& text) {
 
 // Replaces `target` with `text`: a temporary file beside it, flushed to
 // disk, then renamed over it, so a reader sees the old file or the new one.
+// The new file keeps the old one's permissions.
 bool ReplaceFile(const std::string& target, const std::string& text, std::string* error) {
   const std::string dir = DirName(target);
-  std::string tmpl = target + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  std::string name = target + "." + std::string(kTempPlaces) + std::string(kTempSuffix);
+  const int fd = mkostemps(name.data(), static_cast<int>(kTempSuffix.size()), O_CLOEXEC);
   if (fd < 0) {
     *error = "can't create a temporary file in " + dir + ": " + ErrnoText(errno);
     return false;
   }
+  // Held until the file has its final name, so that no other copy of the
+  // program takes it for one left by a killed save.
+  flock(fd, LOCK_EX);
   struct stat old {};
   if (stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 0666);
   bool ok = WriteAll(fd, text);
@@ -90,16 +157,13 @@ bool ReplaceFile(const std::string& target, const std::string& text, std::string
     ok = false;
     err = errno;
   }
-  if (close(fd) != 0 && ok) {
+  if (ok && rename(name.c_str(), target.c_str()) != 0) {
     ok = false;
     err = errno;
   }
-  if (ok && rename(name.data(), target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
+  if (!ok) unlink(name.c_str());
+  close(fd);  // any write error has been reported by fsync
   if (!ok) {
-    unlink(name.data());
     *error = "can't write " + target + ": " + ErrnoText(err);
     return false;
   }
@@ -173,21 +237,26 @@ void FileRegistryStore::load() {
   } else if (ok && st.st_size > kMaxFileSize) {
     loadError_ = path_ + " is too large to be a settings file";
   } else {
-    char buf[8192];
+    // Read straight into the text, sized by the file at once (it grows
+    // should the file grow meanwhile).
+    text.resize((ok ? static_cast<std::size_t>(st.st_size) : 0) + kReadChunk);
+    std::size_t have = 0;
     while (true) {
-      const ssize_t n = read(fd, buf, sizeof buf);
+      if (have == text.size()) text.resize(2 * text.size());
+      const ssize_t n = read(fd, text.data() + have, text.size() - have);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         loadError_ = "can't read " + path_ + ": " + ErrnoText(errno);
         break;
       }
       if (n == 0) break;
-      text.append(buf, static_cast<std::size_t>(n));
-      if (text.size() > static_cast<std::size_t>(kMaxFileSize)) {
+      have += static_cast<std::size_t>(n);
+      if (have > static_cast<std::size_t>(kMaxFileSize)) {
         loadError_ = path_ + " is too large to be a settings file";
         break;
       }
     }
+    text.resize(have);
   }
   close(fd);
   if (loadError_.empty()) {
@@ -244,6 +313,7 @@ LONG FileRegistryStore::commit(const RegistryTree& next) {
     damaged_ = false;
     target = path_;
   }
+  RemoveStaleTempFiles(target);
   if (!ReplaceFile(target, text, &error)) {
     std::fprintf(stderr, "lumbra: %s\n", error.c_str());
     return ERROR_ACCESS_DENIED;

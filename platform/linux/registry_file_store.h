@@ -2,9 +2,10 @@
 // $XDG_CONFIG_HOME/lumbra/registry.reg ($HOME/.config when unset).
 //
 // The file is read once, at construction. Every change rewrites it whole and
-// replaces it atomically (temporary file in the same directory, fsync,
-// rename); a change that can't be saved is refused and the store keeps what
-// it had.
+// replaces it atomically (temporary file "registry.reg.XXXXXX.tmp" in the
+// same directory, fsync, rename), keeping the file's permissions; a change
+// that can't be saved is refused and the store keeps what it had. A save
+// first removes the temporary files of saves that were killed.
 //
 // A file that can't be read or parsed is never overwritten: the store starts
 // empty and says so once on stderr; before its first save it moves the bad
