@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/core/forms.h"
@@ -13,8 +12,11 @@
 #include "platform/core/pit_speaker.h"
 #include "platform/core/timers.h"
 #include "platform/core/windows.h"
+#include "platform/linux/monotonic.h"
+#include "platform/linux/qt_host.h"
 #include "platform/sim/sim_machine.h"
 #include "shell/PCSpk.h"
+#include "tests/square_wave_tones.h"
 
 namespace lumbra {
 namespace {
@@ -23,6 +25,8 @@ using Access = sim::SimPorts::Access;
 
 Access R(WORD port, BYTE value, std::uint64_t ms) { return Access{false, port, value, ms}; }
 Access W(WORD port, BYTE value, std::uint64_t ms) { return Access{true, port, value, ms}; }
+
+constexpr std::uint64_t kNsPerMs = 1'000'000;
 
 class PCSpeakerTest : public ::testing::Test {
  protected:
@@ -176,6 +180,32 @@ TEST_F(PCSpeakerTest, DelaySurvivesTheWrapOfTheTickCount) {
   }
 }
 
+TEST_F(PCSpeakerTest, DelayOnTheRealEventHostReturnsNoEarlierThanAsked) {
+  // Qt's loop in place of the simulated clock; a ticking timer and a posted
+  // message end its blocking waits early, and the wait must go on.
+  linuxp::QtEventHost host;
+  CurrentPlatform().events = &host;
+  {
+    TTimer timer(&form);
+    timer.SetInterval(10);
+    int ticks = 0;
+    timer.OnTimer = [&](TObject*) { ++ticks; };
+    Counter c;
+    for (LONG ms : {1, 25, 60}) {
+      SCOPED_TRACE(ms);
+      EXPECT_TRUE(PostMessageA(c.h, WM_USER, 0, 0));
+      std::uint64_t start = linuxp::MonotonicNs();
+      sk.Delay(ms);
+      std::uint64_t took = linuxp::MonotonicNs() - start;
+      // The tick count moves in whole milliseconds: the wait may begin just
+      // before it moves on, so up to (not including) one of them is missing.
+      EXPECT_GT(took + kNsPerMs, static_cast<std::uint64_t>(ms) * kNsPerMs);
+    }
+    EXPECT_GT(ticks, 0);
+  }
+  CurrentPlatform().events = &m.clock;
+}
+
 TEST_F(PCSpeakerTest, ATonePlayedFromAHandlerDuringTheWaitChangesPitchAndEndsTheOuterOne) {
   TTimer timer(&form);
   timer.SetInterval(30);
@@ -195,59 +225,22 @@ TEST_F(PCSpeakerTest, ATonePlayedFromAHandlerDuringTheWaitChangesPitchAndEndsThe
 
 // ------------------------------------------------------------------ sound
 
-// One tone found in the samples: its pitch from the lengths of its
-// half-periods, its length from the samples it covers.
-struct Tone {
-  double hz;
-  double ms;
-};
-
-std::vector<Tone> TonesIn(const std::vector<std::int16_t>& s, unsigned rate) {
-  // Half-periods: runs of one sign. A tone ends at silence or where the
-  // half-period changes length for good.
-  struct Run {
-    std::size_t length;
-    bool afterSilence;
-  };
-  std::vector<Run> runs;
-  bool silence = true;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == 0) {
-      silence = true;
-      continue;
-    }
-    if (silence || (s[i] > 0) != (s[i - 1] > 0))
-      runs.push_back({1, silence});
-    else
-      ++runs.back().length;
-    silence = false;
-  }
-  auto differs = [](std::size_t a, std::size_t b) { return std::abs(double(a) - double(b)) > 0.15 * double(b); };
-  std::vector<std::vector<std::size_t>> tones;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    bool starts = runs[i].afterSilence ||
-                  (differs(runs[i].length, runs[i - 1].length) && i + 1 < runs.size() &&
-                   differs(runs[i + 1].length, runs[i - 1].length));
-    if (starts) tones.emplace_back();
-    tones.back().push_back(runs[i].length);
-  }
-  std::vector<Tone> out;
-  for (const auto& t : tones) {
-    std::size_t all = 0, inner = 0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      all += t[i];
-      if (i > 0 && i + 1 < t.size()) inner += t[i];  // the edges may be cut
-    }
-    double hz = t.size() > 2 ? double(rate) * double(t.size() - 2) / (2.0 * double(inner)) : 0.0;
-    out.push_back({hz, 1000.0 * double(all) / rate});
-  }
-  return out;
-}
+using testing_tones::TonesIn;
 
 TEST_F(PCSpeakerTest, TheAlarmSoundsFourHundredThenThreeHundredHertz) {
   sk.Play(400, 100);
   sk.Play(300, 50);
   EXPECT_EQ(m.Now(), t0 + 150);
+  // Both tones start on a silent speaker: each opens the gate, sets the
+  // timer up and loads its divisor (2982, then 3977); the first ends where
+  // the second starts, the second 50 ms later.
+  std::vector<Access> expected = {
+      R(0x61, 0x00, t0),       W(0x61, 0x03, t0),       W(0x43, 0xB6, t0),       W(0x42, 0xA6, t0),
+      W(0x42, 0x0B, t0),       R(0x61, 0x03, t0 + 100), W(0x61, 0x00, t0 + 100), R(0x61, 0x00, t0 + 100),
+      W(0x61, 0x03, t0 + 100), W(0x43, 0xB6, t0 + 100), W(0x42, 0x89, t0 + 100), W(0x42, 0x0F, t0 + 100),
+      R(0x61, 0x03, t0 + 150), W(0x61, 0x00, t0 + 150),
+  };
+  EXPECT_EQ(m.ports.log, expected);
 
   const unsigned rate = 48000;
   auto samples = RenderTimeline(m.ports.speaker.timeline(), t0 - 20, t0 + 200, rate);

@@ -1,15 +1,34 @@
 // The emulated timer channel 2 and speaker gate, the square-wave renderer,
 // and the Linux port provider's choice between real ports and emulation
-// (real ports are never touched here: ioperm is always a stand-in).
+// (real ports are never touched here: ioperm is always a stand-in, and the
+// sound goes to ALSA's null device or to a file).
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/core/classes.h"
 #include "platform/core/pit_speaker.h"
+#include "platform/core/platform.h"
 #include "platform/linux/port_speaker.h"
 #include "platform/sim/sim_machine.h"
+#include "shell/PCSpk.h"
+#include "tests/square_wave_tones.h"
 
 namespace lumbra {
 namespace {
@@ -160,8 +179,56 @@ int FakeIoperm(unsigned long from, unsigned long num, int on) {
   return static_cast<int>(g_calls.size()) >= g_refuseFrom && on ? -1 : 0;
 }
 
+// A sound server that answers only when let: the audio thread waits in
+// the open until then.
+class SlowOpen {
+ public:
+  std::function<void()> Hook() {
+    return [s = state_] {
+      std::unique_lock lk(s->mu);
+      s->asked = true;
+      s->cv.notify_all();
+      s->cv.wait(lk, [&] { return s->answered; });
+    };
+  }
+  void WaitUntilAsked() {
+    std::unique_lock lk(state_->mu);
+    state_->cv.wait(lk, [&] { return state_->asked; });
+  }
+  void Answer() {
+    {
+      std::lock_guard lk(state_->mu);
+      state_->answered = true;
+    }
+    state_->cv.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool asked = false;
+    bool answered = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Ports whose device opens only when its server answers; going, they
+// answer first, so that the audio thread can end.
+struct SlowDevice {
+  explicit SlowDevice(linuxp::LinuxPorts::Options o) : ports(Answered(std::move(o), server)) {}
+  ~SlowDevice() { server.Answer(); }
+  static linuxp::LinuxPorts::Options Answered(linuxp::LinuxPorts::Options o, SlowOpen& by) {
+    o.beforeOpen = by.Hook();
+    return o;
+  }
+  SlowOpen server;
+  linuxp::LinuxPorts ports;
+};
+
 struct LinuxPortsTest : ::testing::Test {
   LinuxPortsTest() { g_calls.clear(); }
+  ~LinuxPortsTest() override { CurrentPlatform().ports = &m.ports; }
   static linuxp::LinuxPorts::Options Refused(std::string device = "nonexistent") {
     g_refuseFrom = 1;
     linuxp::LinuxPorts::Options o;
@@ -266,6 +333,100 @@ TEST_F(LinuxPortsTest, ToneReachesTheSoundDevice) {
   EXPECT_EQ(s.failed, 0);
   EXPECT_EQ(s.opened, 1);
   EXPECT_GT(s.frames, 0u);
+}
+
+// Waits until the device has been given at least `ms` of sound (false
+// after a limit meant only to keep a broken build from hanging).
+bool WaitForSound(linuxp::LinuxPorts& p, std::uint64_t ms, unsigned rate) {
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (p.audioStats().frames < ms * rate / 1000) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+struct ScratchDir {
+  ScratchDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lumbra-spk-XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) path = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+std::vector<std::int16_t> ReadSamples(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);  // the host's own order
+  return samples;
+}
+
+TEST_F(LinuxPortsTest, TheWholeAlarmComesOutWhenTheDeviceOpensLate) {
+  // The alarm's steps (on the core's clock) are all over before the device
+  // opens: whether the audio thread began opening while the first tone
+  // sounded or had not yet looked, both tones come out whole, in order.
+  for (bool openingDuringFirstTone : {true, false}) {
+    SCOPED_TRACE(openingDuringFirstTone ? "opening during the first tone" : "opening after the alarm");
+    // ALSA's file device keeps every sample it is given.
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::filesystem::path file = dir.path / "alarm.raw";
+    SlowDevice slow(Refused("file:FILE=" + file.string() + ",FORMAT=raw"));
+    CurrentPlatform().ports = &slow.ports;
+
+    TComponent form(nullptr);
+    TPCSpeaker sk(&form);
+    sk.SoundOn(400);
+    if (openingDuringFirstTone) slow.server.WaitUntilAsked();
+    sk.Delay(100);
+    sk.SoundOff();
+    sk.Play(300, 50);
+    slow.server.Answer();
+    const unsigned rate = 48000;
+    ASSERT_TRUE(WaitForSound(slow.ports, 250, rate));
+    slow.ports.stopAudio();
+    auto samples = ReadSamples(file);
+
+    auto tones = testing_tones::TonesIn(samples, rate);
+    std::string heard;
+    for (const auto& t : tones) heard += std::to_string(t.hz) + " Hz for " + std::to_string(t.ms) + " ms; ";
+    ASSERT_EQ(tones.size(), 2u) << heard;
+    EXPECT_NEAR(tones[0].hz, 400.0, 4.0);
+    EXPECT_NEAR(tones[1].hz, 300.0, 3.0);
+    // Whole: a cut start or end shows as more than half a period missing.
+    EXPECT_NEAR(tones[0].ms, 100.0, 1000.0 / 400 / 2);
+    EXPECT_NEAR(tones[1].ms, 50.0, 1000.0 / 300 / 2);
+  }
+}
+
+TEST_F(LinuxPortsTest, WhatNoDeviceCanPlayIsNotKeptForLong) {
+  // A minute of alarms, one a second: three changes each.
+  linuxp::LinuxPorts missing(Refused("nonexistent"));
+  PlayTone(missing);
+  missing.stopAudio();  // its open has failed
+  ASSERT_EQ(missing.audioStats().failed, 1);
+  SlowDevice neverOpens(Refused("null"));
+  struct Case {
+    const char* what;
+    linuxp::LinuxPorts* ports;
+  } cases[] = {{"no sound device", &missing}, {"a device that never opens", &neverOpens.ports}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CurrentPlatform().ports = c.ports;
+    TComponent form(nullptr);
+    TPCSpeaker sk(&form);
+    for (int second = 0; second < 60; ++second) {
+      sk.Play(400, 100);
+      sk.Play(300, 50);
+      m.Advance(850);
+    }
+    EXPECT_LE(c.ports->keptChanges(), 30u);  // no more than some seconds' worth
+  }
 }
 
 }  // namespace

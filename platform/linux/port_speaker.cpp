@@ -25,9 +25,12 @@ constexpr std::uint64_t kLeadMs = 20;
 // How much sound the device is kept ahead by: room for the thread to be
 // late without the sound breaking up. Lead plus this is the latency.
 constexpr std::uint64_t kAheadMs = 60;
-// Further behind than this (the thread was held up), the backlog is skipped
-// rather than played late.
+// Further behind than this, the thread was held up and the device has run
+// dry: what it missed is played late rather than not at all.
 constexpr std::uint64_t kMaxBehindMs = 500;
+// Sound later than this is no longer worth playing: its start is cut when
+// the device comes to it, and while no device plays, no more is kept.
+constexpr std::uint64_t kMaxLateMs = 3000;
 constexpr unsigned kDeviceLatencyUs = 250000;
 constexpr auto kRound = std::chrono::milliseconds(10);
 
@@ -45,6 +48,37 @@ bool StartEarly(snd_pcm_t* pcm) {
             snd_pcm_sw_params(pcm, sw) >= 0;
   snd_pcm_sw_params_free(sw);
   return ok;
+}
+
+// The device, or null when there is none (or it can't take our format).
+snd_pcm_t* OpenDevice(const LinuxPorts::Options& o) {
+  std::call_once(g_quiet, [] { snd_lib_error_set_handler(&QuietAlsa); });
+  if (o.beforeOpen) o.beforeOpen();
+  snd_pcm_t* pcm = nullptr;
+  int err = snd_pcm_open(&pcm, o.device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+  if (err >= 0)
+    err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, o.sampleRate, 1,
+                             kDeviceLatencyUs);
+  if (err >= 0 && !StartEarly(pcm)) err = -EINVAL;
+  if (err >= 0) return pcm;
+  if (pcm) snd_pcm_close(pcm);
+  return nullptr;
+}
+
+// A device playing `lag` ms later than it should catches up: silence is
+// skipped up to the next change, and sound later than kMaxLateMs is cut.
+void CatchUp(SquareWaveRenderer& r, const std::vector<ToneChange>& changes, std::uint64_t& lag) {
+  std::uint64_t pos = r.positionMs();
+  std::uint64_t skip = lag > kMaxLateMs ? lag - kMaxLateMs : 0;
+  if (!ToneAt(changes, pos + skip).sounding) {
+    auto next = std::upper_bound(changes.begin(), changes.end(), pos + skip,
+                                 [](std::uint64_t t, const ToneChange& c) { return t < c.ms; });
+    std::uint64_t silence = next == changes.end() ? UINT64_MAX : next->ms - (pos + skip);
+    skip += std::min(lag - skip, silence);
+  }
+  if (skip == 0) return;
+  r.seek(pos + skip);
+  lag -= skip;
 }
 
 bool WriteAll(snd_pcm_t* pcm, const std::int16_t* data, std::size_t count, unsigned rate) {
@@ -124,8 +158,7 @@ void LinuxPorts::write(WORD port, BYTE value) {
     std::lock_guard lk(mu_);
     stampMs_ = std::max(stampMs_, now);
     stampSteady_ = std::chrono::steady_clock::now();
-    // What the audio thread has played is history.
-    speaker_.discardBefore(inSession_ ? std::min(renderedMs_, now) : now);
+    forgetLocked(now);
     speaker_.write(port, value, now);
   }
   cv_.notify_all();
@@ -161,15 +194,54 @@ LinuxPorts::AudioStats LinuxPorts::audioStats() const {
   return stats_;
 }
 
+std::size_t LinuxPorts::keptChanges() const {
+  std::lock_guard lk(mu_);
+  return speaker_.timeline().size();
+}
+
 std::uint64_t LinuxPorts::horizonLocked() const {
   auto since = std::chrono::steady_clock::now() - stampSteady_;
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
   return stampMs_ + static_cast<std::uint64_t>(std::max<decltype(ms)>(ms, 0));
 }
 
+void LinuxPorts::forgetLocked(std::uint64_t now) {
+  // Sound that no device is playing or opening for, and none will be opened
+  // for (the last open failed a moment ago), is history at once; the rest
+  // is kept until played, or until it is too late to be worth playing.
+  if (!inSession_ && !opening_ && !wantsDeviceLocked()) playedMs_ = std::max(playedMs_, now);
+  std::uint64_t tooLate = now > kMaxLateMs ? now - kMaxLateMs : 0;
+  speaker_.discardBefore(std::max(std::min(playedMs_, now), tooLate));
+}
+
+void LinuxPorts::giveUpLocked() {
+  ++stats_.failed;
+  failedAtMs_ = stampMs_;
+  playedMs_ = std::max(playedMs_, horizonLocked());
+  speaker_.discardBefore(playedMs_);
+}
+
+bool LinuxPorts::unplayedSoundLocked() const {
+  const auto& changes = speaker_.timeline();
+  if (ToneAt(changes, playedMs_).sounding) return true;
+  return std::any_of(changes.begin(), changes.end(),
+                     [this](const ToneChange& c) { return c.ms > playedMs_ && c.sounding; });
+}
+
+std::uint64_t LinuxPorts::firstUnplayedLocked() const {
+  // The tone sounding where playing stopped, if one was; else the next change.
+  const auto& changes = speaker_.timeline();
+  if (ToneAt(changes, playedMs_).sounding) return playedMs_;
+  auto next = std::upper_bound(changes.begin(), changes.end(), playedMs_,
+                               [](std::uint64_t t, const ToneChange& c) { return t < c.ms; });
+  return next == changes.end() ? stampMs_ : next->ms;  // none: all was too late
+}
+
 bool LinuxPorts::wantsDeviceLocked() const {
-  // After a failed open, the next try waits for a write a quiet spell later.
-  return speaker_.sounding() && (stats_.failed == 0 || stampMs_ >= failedAtMs_ + options_.quietMs);
+  // A tone however short is played even when it is over before the thread
+  // looks. After a failed open, the next try waits for a write a quiet
+  // spell later.
+  return unplayedSoundLocked() && (stats_.failed == 0 || stampMs_ >= failedAtMs_ + options_.quietMs);
 }
 
 void LinuxPorts::audioMain() {
@@ -184,43 +256,40 @@ void LinuxPorts::audioMain() {
 }
 
 void LinuxPorts::playSession(std::unique_lock<std::mutex>& lk) {
+  opening_ = true;
   lk.unlock();
-  std::call_once(g_quiet, [] { snd_lib_error_set_handler(&QuietAlsa); });
-  snd_pcm_t* pcm = nullptr;
-  int err = snd_pcm_open(&pcm, options_.device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
-  if (err >= 0)
-    err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, options_.sampleRate, 1,
-                             kDeviceLatencyUs);
-  if (err >= 0 && !StartEarly(pcm)) err = -EINVAL;
-  if (err < 0) {
-    // No sound device: the tone stays silent.
-    if (pcm) snd_pcm_close(pcm);
-    lk.lock();
-    ++stats_.failed;
-    failedAtMs_ = stampMs_;
+  snd_pcm_t* pcm = OpenDevice(options_);
+  lk.lock();
+  opening_ = false;
+  if (!pcm) {
+    // No sound device: the tones stay silent.
+    giveUpLocked();
     return;
   }
-  lk.lock();
   ++stats_.opened;
   inSession_ = true;
 
+  // Playing starts at the first sound not yet played, however long the open
+  // took; a device that opened late plays that much later until a silence
+  // lets it catch up. In time, it starts with a margin of silence.
   SquareWaveRenderer renderer(options_.sampleRate);
   std::uint64_t h = horizonLocked();
-  renderer.seek(h > kLeadMs + kAheadMs ? h - kLeadMs - kAheadMs : 0);
-  renderedMs_ = renderer.positionMs();
+  std::uint64_t inTime = h > kLeadMs + kAheadMs ? h - kLeadMs - kAheadMs : 0;
+  std::uint64_t start = std::min(firstUnplayedLocked(), inTime);
+  renderer.seek(start);
+  std::uint64_t lag = inTime - start;
   std::vector<ToneChange> timeline;
   std::vector<std::int16_t> samples;
   // At least one round, so a tone asked for just before a stop still
   // reaches the device.
   for (;;) {
     h = horizonLocked();
-    std::uint64_t pos = renderer.positionMs();
-    if (h > pos + kMaxBehindMs) {
-      renderer.seek(h - kLeadMs - kAheadMs);
-      pos = renderer.positionMs();
-    }
-    renderedMs_ = pos;
     const auto& changes = speaker_.timeline();
+    std::uint64_t pos = renderer.positionMs();
+    if (h > pos + kLeadMs + lag + kMaxBehindMs) lag = h - kLeadMs - pos;
+    CatchUp(renderer, changes, lag);
+    pos = renderer.positionMs();
+    playedMs_ = pos;
     bool quiet = !speaker_.sounding() && (changes.empty() || pos >= changes.back().ms + options_.quietMs);
     if (quiet) break;
     // Only the change in force at pos and those after it matter.
@@ -228,7 +297,7 @@ void LinuxPorts::playSession(std::unique_lock<std::mutex>& lk) {
                                  [](std::uint64_t t, const ToneChange& c) { return t < c.ms; });
     if (from != changes.begin()) --from;
     timeline.assign(from, changes.end());
-    std::size_t n = h > kLeadMs ? renderer.samplesUntil(h - kLeadMs) : 0;
+    std::size_t n = h > kLeadMs + lag ? renderer.samplesUntil(h - kLeadMs - lag) : 0;
     lk.unlock();
     bool written = true;
     if (n > 0) {
@@ -239,11 +308,11 @@ void LinuxPorts::playSession(std::unique_lock<std::mutex>& lk) {
     lk.lock();
     if (!written) {
       // The device went away: silent from here, as if it had never opened.
-      ++stats_.failed;
-      failedAtMs_ = stampMs_;
+      giveUpLocked();
       break;
     }
     stats_.frames += n;
+    playedMs_ = renderer.positionMs();
     if (stop_ || cv_.wait_for(lk, kRound, [this] { return stop_; })) break;
   }
   inSession_ = false;

@@ -2,13 +2,15 @@
 // speaker's ports (ioperm for 0x42-0x43 and 0x61 succeeds without raising
 // any privilege) the bytes go to the hardware. Otherwise they go to an
 // emulated timer channel 2 and speaker gate, and a small audio thread plays
-// its tone through ALSA: the device is opened with a tone, closed after a
-// quiet spell, and silently absent when there is none.
+// its tones through ALSA: the device is opened with a tone, closed after a
+// quiet spell, and silently absent when there is none. A device slow to
+// open still gets every tone whole, played late.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +36,9 @@ class LinuxPorts : public PortIo {
     unsigned sampleRate = 48000;
     // The device is closed after this long without a tone.
     std::uint64_t quietMs = 2000;
+    // Runs on the audio thread just before each open of the device: tests
+    // stand in a slow sound server with it.
+    std::function<void()> beforeOpen;
   };
 
   struct AudioStats {
@@ -60,11 +65,17 @@ class LinuxPorts : public PortIo {
   // access makes a new one.
   void stopAudio();
   AudioStats audioStats() const;
+  // How many tone changes the emulation keeps for the audio thread.
+  std::size_t keptChanges() const;
 
  private:
   void ensureThread();
   void audioMain();
   void playSession(std::unique_lock<std::mutex>& lk);
+  void forgetLocked(std::uint64_t now);
+  void giveUpLocked();
+  bool unplayedSoundLocked() const;
+  std::uint64_t firstUnplayedLocked() const;
   bool wantsDeviceLocked() const;
   std::uint64_t horizonLocked() const;
 
@@ -79,8 +90,11 @@ class LinuxPorts : public PortIo {
   // audio thread tells core time from them without touching the core.
   std::uint64_t stampMs_ = 0;
   std::chrono::steady_clock::time_point stampSteady_;
-  std::uint64_t renderedMs_ = 0;  // the audio thread has rendered up to here
-  bool inSession_ = false;        // the device is open
+  // Sound before this core time has been handed to the device or given up
+  // for lost; what comes after it is kept until it has been played.
+  std::uint64_t playedMs_ = 0;
+  bool opening_ = false;    // the device is being opened
+  bool inSession_ = false;  // the device is open
   bool stop_ = false;
   AudioStats stats_;
   std::uint64_t failedAtMs_ = 0;
