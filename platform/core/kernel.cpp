@@ -1,9 +1,18 @@
 #include "platform/core/kernel.h"
 
-#include "platform/core/windows.h"
+#include "platform/core/messages.h"
+#include "platform/core/reset.h"
 
 namespace lumbra {
 
+namespace {
+DWORD lastError = 0;
+}  // namespace
+
 DWORD GetTickCount() { return static_cast<DWORD>(NowMs() & 0xFFFFFFFFu); }
+
+DWORD GetLastError() { return lastError; }
+void SetLastError(DWORD code) { lastError = code; }
+void ResetLastError() { lastError = 0; }
 
 }  // namespace lumbra

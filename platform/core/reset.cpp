@@ -11,7 +11,9 @@ void ResetCoreState() {
   ResetRegistryState();
   ResetIconFileState();
   ResetIconTable();
+  ResetMessageState();
   ResetWindowState();
+  ResetLastError();
 }
 
 }  // namespace lumbra

@@ -13,6 +13,8 @@ void ResetShellState();        // shellapi.cpp: icons shown in the notification 
 void ResetRegistryState();     // registry.cpp: open keys
 void ResetIconFileState();     // icofile.cpp: kept icon files
 void ResetIconTable();         // graphics.cpp: icon handles
-void ResetWindowState();       // windows.cpp: windows, queue, timers, last error
+void ResetMessageState();      // messages.cpp: posted messages, timers
+void ResetWindowState();       // window_table.cpp: windows, classes, procedures
+void ResetLastError();         // kernel.cpp
 
 }  // namespace lumbra
