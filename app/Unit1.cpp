@@ -111,11 +111,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
   tic->SetName("tic");
   tic->SetActive(true);
   tic->SetShowDesigning(false);
-  {
-    TIcon stored;
-    LoadIconResource(stored, "tray");
-    tic->SetIcon(&stored);
-  }
+  // The stored picture is read into the icon in place, not written through
+  // SetIcon: the refresh the add posted carries it, with no modify now.
+  LoadIconResource(*tic->Icon(), "tray");
   tic->SetPopupMenu(pop);
 
   sk = new TPCSpeaker(this);

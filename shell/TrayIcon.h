@@ -28,7 +28,9 @@ class TTrayIcon : public TComponent {
   void SetActive(bool value);
   bool ShowDesigning() const { return FShowDesigning; }
   void SetShowDesigning(bool value);
-  // The component's own picture; a write copies the given one into it.
+  // The component's own picture; a write copies the given one into it. A
+  // change made in place (a file loaded, or the form's stored picture read
+  // into it) is sent with the next ToolTip or Icon write.
   TIcon* Icon() { return FIcon.get(); }
   void SetIcon(TIcon* value);
   const std::string& ToolTip() const { return FToolTip; }

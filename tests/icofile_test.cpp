@@ -42,6 +42,7 @@ struct Dib {
   std::function<std::uint32_t(int, int)> value = [](int, int) { return 0u; };
   std::function<bool(int, int)> masked = [](int, int) { return false; };
   std::uint32_t clrUsed = 0;
+  bool withMask = true;  // written by today's tools without it at 32 bpp
 
   Bytes bytes() const {
     const std::size_t xorStride = ((width * bpp + 31) / 32) * 4;
@@ -84,7 +85,7 @@ struct Dib {
       }
     }
     b.insert(b.end(), colours.begin(), colours.end());
-    b.insert(b.end(), mask.begin(), mask.end());
+    if (withMask) b.insert(b.end(), mask.begin(), mask.end());
     return b;
   }
 };
@@ -168,7 +169,7 @@ TEST_P(IcoFormat, EveryPixelAndTheMaskComeOutInPlace) {
   const std::uint32_t levels = c.bpp <= 8 ? (1u << c.bpp) : 0x1000000u;
   d.value = [&](int x, int y) { return static_cast<std::uint32_t>(x * 3 + y * 11 + x * y) % levels; };
   d.masked = [](int x, int y) { return (x + 2 * y) % 5 == 0; };
-  QImage img = DecodeIcoFile(Ico(d));
+  QImage img = DecodeIcoFile(Ico(d)).front();
   ASSERT_EQ(img.width(), c.width);
   ASSERT_EQ(img.height(), c.height);
   ASSERT_EQ(img.format(), QImage::Format_ARGB32);
@@ -197,7 +198,7 @@ TEST(IcoFile, ThirtyTwoBitAlphaWinsOverTheMaskWhenAnyAlphaIsSet) {
   d.bpp = 32;
   d.value = [](int x, int y) { return (static_cast<std::uint32_t>(x * 60 + y) << 24) | 0x102030u; };
   d.masked = [](int, int) { return true; };  // ignored: alpha is present
-  QImage img = DecodeIcoFile(Ico(d));
+  QImage img = DecodeIcoFile(Ico(d)).front();
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(img.pixel(x, y), d.value(x, y)) << x << "," << y;
 }
@@ -210,7 +211,7 @@ TEST(IcoFile, ShortPaletteIndexesShowBlack) {
   d.clrUsed = 2;
   d.palette = {0x112233, 0x445566};
   d.value = [](int x, int) { return x == 0 ? 1u : 200u; };
-  QImage img = DecodeIcoFile(Ico(d));
+  QImage img = DecodeIcoFile(Ico(d)).front();
   EXPECT_EQ(img.pixel(0, 0), 0xFF445566u);
   EXPECT_EQ(img.pixel(1, 0), 0xFF000000u);
 }
@@ -219,7 +220,7 @@ TEST(IcoFile, PngPictureKeepsItsAlpha) {
   QImage src(5, 4, QImage::Format_ARGB32);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x) src.setPixel(x, y, qRgba(x * 40, y * 50, 7, x == 2 ? 0 : 255));
-  QImage img = DecodeIcoFile(File(1, {Entry{Png(src), 5, 4}}));
+  QImage img = DecodeIcoFile(File(1, {Entry{Png(src), 5, 4}})).front();
   ASSERT_EQ(img.size(), src.size());
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x)
@@ -227,33 +228,112 @@ TEST(IcoFile, PngPictureKeepsItsAlpha) {
       else EXPECT_EQ(qAlpha(img.pixel(x, y)), 0);
 }
 
-TEST(IcoFile, PicksTheLargestThenTheDeepestPicture) {
-  auto solid = [](int size, int bpp, std::uint32_t rgb) {
-    Dib d;
-    d.width = d.height = size;
-    d.bpp = bpp;
-    if (bpp <= 8) {
-      d.palette = std::vector<std::uint32_t>(1u << bpp, 0);
-      d.palette[1] = rgb;
-      d.value = [](int, int) { return 1u; };
-    } else {
-      d.value = [rgb](int, int) { return rgb; };
-    }
-    return Entry{d.bytes(), size, size};
-  };
-  // The deep small one, two large ones of different depth, and the large
-  // deep one not in first place.
-  QImage img = DecodeIcoFile(File(1, {solid(16, 32, 0x0000FF), solid(32, 4, 0x00FF00), solid(32, 8, 0xFF0000),
-                                      solid(32, 1, 0x123456)}));
-  EXPECT_EQ(img.width(), 32);
-  EXPECT_EQ(img.pixel(3, 3), 0xFFFF0000u);
+// A square picture of one colour: index 1 of an otherwise black palette up
+// to 8 bpp, the colour itself (opaque) above.
+Dib SolidDib(int size, int bpp, std::uint32_t rgb) {
+  Dib d;
+  d.width = d.height = size;
+  d.bpp = bpp;
+  if (bpp <= 8) {
+    d.palette = std::vector<std::uint32_t>(1u << bpp, 0);
+    d.palette[1] = rgb;
+    d.value = [](int, int) { return 1u; };
+  } else {
+    d.value = [rgb](int, int) { return 0xFF000000u | rgb; };
+  }
+  return d;
+}
+Entry Solid(int size, int bpp, std::uint32_t rgb) { return Entry{SolidDib(size, bpp, rgb).bytes(), size, size}; }
 
-  // A 256-pixel PNG (stored with width and height 0 in the directory).
-  QImage big(256, 256, QImage::Format_ARGB32);
+std::vector<QSize> SizesOf(const std::vector<QImage>& pictures) {
+  std::vector<QSize> sizes;
+  for (const QImage& p : pictures) sizes.push_back(p.size());
+  return sizes;
+}
+
+// The host picks the size it shows, so every size comes out, each drawn by
+// the deepest picture of that size.
+TEST(IcoFile, EachSizeGivesItsDeepestPictureLargestFirst) {
+  QImage big(256, 256, QImage::Format_ARGB32);  // stored as PNG, 0 x 0 in the directory
   big.fill(qRgba(9, 8, 7, 255));
-  img = DecodeIcoFile(File(1, {solid(48, 32, 0x0000FF), Entry{Png(big), 0, 0}}));
-  EXPECT_EQ(img.size(), QSize(256, 256));
-  EXPECT_EQ(img.pixel(100, 100), 0xFF090807u);
+  const std::vector<QImage> pictures =
+      DecodeIcoFile(File(1, {Solid(16, 32, 0x0000FF), Solid(32, 4, 0x00FF00), Solid(32, 8, 0xFF0000),
+                             Solid(32, 1, 0x123456), Entry{Png(big), 0, 0}, Solid(16, 4, 0x00FFFF)}));
+  ASSERT_EQ(SizesOf(pictures), (std::vector<QSize>{QSize(256, 256), QSize(32, 32), QSize(16, 16)}));
+  EXPECT_EQ(pictures[0].pixel(100, 100), 0xFF090807u);
+  EXPECT_EQ(pictures[1].pixel(3, 3), 0xFFFF0000u);  // 8 bpp, third in the file
+  EXPECT_EQ(pictures[2].pixel(3, 3), 0xFF0000FFu);  // 32 bpp over 4 bpp
+}
+
+// Every pixel is there; only the mask is missing.
+TEST(IcoFile, ThirtyTwoBitPictureWithoutItsMaskTakesItsAlpha) {
+  Dib d;
+  d.width = 5;
+  d.height = 3;
+  d.bpp = 32;
+  d.withMask = false;
+  d.value = [](int x, int y) { return (static_cast<std::uint32_t>(x * 60 + y) << 24) | 0x102030u; };
+  QImage img = DecodeIcoFile(Ico(d)).front();
+  ASSERT_EQ(img.size(), QSize(5, 3));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(img.pixel(x, y), d.value(x, y)) << x << "," << y;
+
+  // No alpha either: nothing says a pixel is transparent.
+  d.value = [](int x, int y) { return static_cast<std::uint32_t>(x * 7 + y); };
+  img = DecodeIcoFile(Ico(d)).front();
+  EXPECT_EQ(img.pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(img.pixel(4, 2), 0xFF00001Eu);
+
+  // Below 32 bpp the mask is the only transparency there is: still refused,
+  // as is a 32-bit picture short of its colour rows.
+  Dib rgb = SolidDib(4, 24, 0x123456);
+  rgb.withMask = false;
+  EXPECT_EQ(ReasonOf(Ico(rgb)), "bitmap data truncated");
+  Bytes cut = d.bytes();
+  cut.pop_back();
+  EXPECT_EQ(ReasonOf(File(1, {Entry{cut, 5, 3}})), "bitmap data truncated");
+}
+
+// A damaged picture is passed over; the file stands while a picture of it
+// decodes. Damage in the directory itself still refuses it.
+TEST(IcoFile, DamagedPictureIsPassedOverNotTheFile) {
+  auto damaged = [](int size, int bpp, std::size_t at, std::uint32_t value) {
+    Entry e = Solid(size, bpp, 0x0000FF);
+    put32(e.image, at, value);
+    return e;
+  };
+  const Entry runLength = damaged(32, 32, 16, 2);   // compression unsupported
+  const Entry sixteenBit = damaged(32, 32, 14, 16);  // depth unsupported
+  QImage png(32, 32, QImage::Format_ARGB32);
+  png.fill(qRgba(1, 2, 3, 255));
+  Bytes garbled = Png(png);
+  for (std::size_t i = 33; i < garbled.size(); ++i) garbled[i] = static_cast<std::uint8_t>(i * 37);
+
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    std::vector<QSize> sizes;
+    QRgb colourOfFirst;
+  };
+  const std::vector<Case> cases = {
+      {"another size", {Solid(16, 4, 0x00FF00), runLength}, {QSize(16, 16)}, 0xFF00FF00u},
+      {"a shallower one of the same size", {sixteenBit, Solid(32, 4, 0x00FF00)}, {QSize(32, 32)}, 0xFF00FF00u},
+      {"a PNG that does not decode", {Entry{garbled, 32, 32}, Solid(32, 8, 0xFF0000), Solid(16, 4, 0)},
+       {QSize(32, 32), QSize(16, 16)}, 0xFFFF0000u},
+  };
+  for (const Case& c : cases) {
+    std::vector<QImage> pictures;
+    ASSERT_NO_THROW(pictures = DecodeIcoFile(File(1, c.entries))) << c.name;
+    EXPECT_EQ(SizesOf(pictures), c.sizes) << c.name;
+    EXPECT_EQ(pictures.front().pixel(1, 1), c.colourOfFirst) << c.name;
+  }
+
+  // Nothing left: refused with the reason of the first picture in the file.
+  EXPECT_EQ(ReasonOf(File(1, {runLength, sixteenBit})), "bitmap compression unsupported");
+  EXPECT_EQ(ReasonOf(File(1, {sixteenBit, runLength})), "bitmap colour depth unsupported");
+  Bytes pastTheEnd = File(1, {Solid(16, 4, 0x00FF00), Solid(32, 4, 0x00FF00)});
+  put32(pastTheEnd, 6 + 16 + 8, static_cast<std::uint32_t>(pastTheEnd.size()));
+  EXPECT_EQ(ReasonOf(pastTheEnd), "image beyond the end of the file");
 }
 
 TEST(IcoFile, CursorGivesItsHotSpotAndRefusesAnIcon) {
@@ -468,6 +548,22 @@ TEST_F(IconFiles, EveryLoadSeesTheFileAsItIsNow) {
   EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
 }
 
+// The icon and its handle carry every size the file is drawn at, and a
+// copy keeps them all.
+TEST_F(IconFiles, EverySizeOfTheFileReachesTheIconAndItsHandle) {
+  TIcon icon;
+  icon.LoadFromFile(Write("sizes.ico", File(1, {Solid(16, 4, 0x0000FF), Solid(32, 32, 0xFF0000)})));
+  EXPECT_EQ(icon.Width(), 32);  // a single-size user draws the largest
+  const std::vector<QSize> both{QSize(32, 32), QSize(16, 16)};
+  EXPECT_EQ(SizesOf(icon.Images()), both);
+  const std::vector<QImage> behind = IconImages(icon.Handle());
+  ASSERT_EQ(SizesOf(behind), both);
+  EXPECT_EQ(behind[1].pixel(0, 0), 0xFF0000FFu);  // the file's own 16 x 16 drawing
+  TIcon copy;
+  copy.Assign(&icon);
+  EXPECT_EQ(SizesOf(IconImages(copy.Handle())), both);
+}
+
 TEST_F(IconFiles, BareNameIsLookedForInTheCurrentDirectory) {
   Write("2.ico", Ico(SmallDib()));
   auto old = std::filesystem::current_path();
@@ -610,7 +706,7 @@ TEST(ProgramResources, ShippedIconsAndTheSizerCursorDecode) {
   for (const char* name : {"1.ico", "2.ico", "3.ico", "lumbra.ico", "tray.ico"}) {
     TIcon icon;
     ASSERT_NO_THROW(icon.LoadFromFile((res / name).string())) << name;
-    EXPECT_EQ(icon.Width(), 32) << name;
+    EXPECT_EQ(SizesOf(icon.Images()), (std::vector<QSize>{QSize(32, 32), QSize(16, 16)})) << name;
     EXPECT_EQ(qAlpha(icon.Image().pixel(16, 16)), 255) << name;
   }
 

@@ -7,6 +7,8 @@
 
 #include "app/Unit1.h"
 #include "app/lumbra98.h"
+#include "platform/core/graphics.h"
+#include "platform/core/resources.h"
 #include "platform/core/shellapi.h"
 #include "platform/core/sysapi.h"
 #include "platform/core/windows.h"
@@ -189,17 +191,25 @@ TEST_F(MainForm, SizerCursorIsNumberSixOnTheTitleBand) {
   EXPECT_EQ(hot, (POINT{0, 0}));
 }
 
+// The stored tray picture is read into the icon in place while the form is
+// read: the add carries an empty slot and is all that is sent then; the
+// refresh it posted brings the picture, at every size it is drawn at.
 TEST_F(MainForm, TrayIconIsAddedWhileLoadingAndGetsItsPictureOnceServed) {
+  using Op = sim::SimNotificationArea::Op;
   Create();
-  ASSERT_EQ(m.tray.icons.size(), 1u);
-  ASSERT_FALSE(m.tray.calls.empty());
-  EXPECT_EQ(m.tray.calls[0].op, sim::SimNotificationArea::Op::Add);
-  EXPECT_EQ(m.tray.calls[0].state.icon, 0u);  // Active is read before Icon
+  const auto& calls = m.tray.calls;
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].op, Op::Add);
+  EXPECT_EQ(calls[0].state.icon, 0u);  // Active is read before Icon
+  EXPECT_EQ(calls[0].state.tip, "");
   m.Serve();
-  auto& last = m.tray.calls.back();
-  EXPECT_EQ(last.op, sim::SimNotificationArea::Op::Modify);
-  EXPECT_NE(last.state.icon, 0u);
-  EXPECT_FALSE(IconImage(last.state.icon).isNull());
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].op, Op::Modify);
+  EXPECT_EQ(calls[1].state.tip, "");
+  TIcon stored;
+  LoadIconResource(stored, "tray");
+  EXPECT_EQ(calls[1].pictures, stored.Images());
+  EXPECT_EQ(calls[1].pictures.size(), 2u);
 }
 
 TEST_F(MainForm, ClosingEndsTheProgramWithExitCodeZeroAndTakesTheIconDown) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <cstring>
 #include <memory>
@@ -199,8 +201,9 @@ TEST_F(TrayIconTest, AddWithoutTipIsFollowedByOneModifyWithTheIconOfThatMoment) 
   EXPECT_EQ(Calls().size(), 3u);
 }
 
-// The main window's form stores Active before Icon: the add carries no
-// picture, the icon write sends it, and the refresh sends it again.
+// A form stores Active before Icon and reads the stored picture into the
+// icon in place: the add carries an empty slot, nothing more is sent while
+// the form is read, and the refresh the add posted carries the picture.
 TEST_F(TrayIconTest, FormLoadingOrderActiveThenIcon) {
   TIcon stored;
   stored.SetImage(Solid(0xFFABCDEF, 32));
@@ -208,16 +211,30 @@ TEST_F(TrayIconTest, FormLoadingOrderActiveThenIcon) {
   LoadStored(t, [&](TTrayIcon& c) {
     c.SetActive(true);
     c.SetShowDesigning(false);
-    c.SetIcon(&stored);
+    c.Icon()->Assign(&stored);
   });
-  ASSERT_EQ(Calls().size(), 2u);
+  ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].op, Op::Add);
   EXPECT_EQ(Calls()[0].state.icon, 0u);
-  EXPECT_EQ(Calls()[1].op, Op::Modify);
   m.Serve();
-  ASSERT_EQ(Calls().size(), 3u);
-  EXPECT_EQ(Calls()[2].op, Op::Modify);
-  EXPECT_EQ(IconImage(Calls()[2].state.icon).pixel(5, 5), 0xFFABCDEFu);
+  ASSERT_EQ(Calls().size(), 2u);
+  EXPECT_EQ(Calls()[1].op, Op::Modify);
+  EXPECT_EQ(IconImage(Calls()[1].state.icon).pixel(5, 5), 0xFFABCDEFu);
+}
+
+// An icon drawn at several sizes reaches the tray with all of them.
+TEST_F(TrayIconTest, EverySizeOfThePictureReachesTheTray) {
+  TTrayIcon& t = Make();
+  TIcon two;
+  two.SetImages({Solid(0xFFFF0000, 32), Solid(0xFF0000FF, 16)});
+  t.SetToolTip("t");
+  t.SetActive(true);
+  t.SetIcon(&two);
+  ASSERT_EQ(Calls().size(), 2u);
+  const std::vector<QImage>& sent = Calls()[1].pictures;
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], Solid(0xFFFF0000, 32));
+  EXPECT_EQ(sent[1], Solid(0xFF0000FF, 16));
 }
 
 // ------------------------------------------------------------------ mouse
@@ -465,6 +482,27 @@ TEST(ShellNotifyIcon, BadRecordsAndMissingTrayFailQuietly) {
     ~NoTray() override { uninstall(); }
   } bare;
   EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &d));
+}
+
+// What the desktop's tray is handed: each size as drawn, so a 16-pixel slot
+// shows the 16 x 16 drawing, not the 32 x 32 one scaled down.
+TEST(QtNotificationArea, TrayIsGivenEverySizeAsDrawn) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) GTEST_SKIP() << "needs a GUI application";
+  sim::SimMachine m;
+  TIcon two;
+  two.SetImages({Solid(0xFFFF0000, 32), Solid(0xFF0000FF, 16)});
+  const QIcon icon = linuxp::TrayPicture(two.Handle());
+  const QList<QSize> sizes = icon.availableSizes();
+  EXPECT_EQ(sizes.size(), 2);
+  EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+  EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+  EXPECT_EQ(icon.pixmap(QSize(16, 16)).toImage().pixel(8, 8), 0xFF0000FFu);
+  EXPECT_EQ(icon.pixmap(QSize(32, 32)).toImage().pixel(8, 8), 0xFFFF0000u);
+
+  // An empty slot keeps its place with one transparent picture.
+  const QIcon empty = linuxp::TrayPicture(0);
+  ASSERT_EQ(empty.availableSizes(), QList<QSize>{QSize(16, 16)});
+  EXPECT_EQ(qAlpha(empty.pixmap(QSize(16, 16)).toImage().pixel(3, 3)), 0);
 }
 
 // Without a tray (the offscreen platform has none) every call fails

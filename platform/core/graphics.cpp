@@ -594,7 +594,7 @@ QImage TBitmap::Image() const {
 
 namespace {
 struct IconEntry {
-  QImage image;
+  std::vector<QImage> images;  // largest first
   POINT hot;
 };
 struct IconTable {
@@ -605,21 +605,40 @@ IconTable& icons() {
   static IconTable t;
   return t;
 }
+// The pictures as an icon keeps them: ARGB, largest first.
+std::vector<QImage> iconPictures(const std::vector<QImage>& images) {
+  std::vector<QImage> out;
+  out.reserve(images.size());
+  for (const QImage& image : images)
+    if (!image.isNull()) out.push_back(image.convertToFormat(QImage::Format_ARGB32));
+  auto area = [](const QImage& i) { return static_cast<qint64>(i.width()) * i.height(); };
+  std::stable_sort(out.begin(), out.end(), [&](const QImage& a, const QImage& b) { return area(a) > area(b); });
+  return out;
+}
+
+HICON newIcon(std::vector<QImage> images, POINT hot) {
+  if (images.empty()) return 0;
+  HICON h = icons().next;
+  icons().next += 4;
+  icons().entries.emplace(h, IconEntry{std::move(images), hot});
+  return h;
+}
 }  // namespace
 
 void ResetIconTable() { icons() = IconTable{}; }
 
 HICON CreateIconFromImage(const QImage& image, int hotX, int hotY) {
-  if (image.isNull()) return 0;
-  HICON h = icons().next;
-  icons().next += 4;
-  icons().entries.emplace(h, IconEntry{image.convertToFormat(QImage::Format_ARGB32), POINT{hotX, hotY}});
-  return h;
+  return newIcon(iconPictures({image}), POINT{hotX, hotY});
 }
 
 QImage IconImage(HICON h) {
   auto it = icons().entries.find(h);
-  return it == icons().entries.end() ? QImage() : it->second.image;
+  return it == icons().entries.end() ? QImage() : it->second.images.front();
+}
+
+std::vector<QImage> IconImages(HICON h) {
+  auto it = icons().entries.find(h);
+  return it == icons().entries.end() ? std::vector<QImage>() : it->second.images;
 }
 
 POINT IconHotSpot(HICON h) {
@@ -639,29 +658,32 @@ void TIcon::releaseHandle() {
 
 void TIcon::Assign(const TIcon* other) {
   releaseHandle();
-  image_ = other ? other->image_ : QImage();
+  images_ = other ? other->images_ : std::vector<QImage>();
   Changed();
 }
 
-void TIcon::SetImage(const QImage& image) {
+void TIcon::SetImage(const QImage& image) { SetImages({image}); }
+
+void TIcon::SetImages(const std::vector<QImage>& images) {
   releaseHandle();
-  image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
+  images_ = iconPictures(images);
   Changed();
 }
 
 HICON TIcon::Handle() {
-  if (!handle_ && !image_.isNull()) handle_ = CreateIconFromImage(image_);
+  if (!handle_ && !images_.empty()) handle_ = newIcon(images_, POINT{});
   return handle_;
 }
 
-void TIcon::SetHandle(HICON h) { SetImage(IconImage(h)); }
+void TIcon::SetHandle(HICON h) { SetImages(IconImages(h)); }
 
 void TIcon::LoadFromBytes(const std::vector<std::uint8_t>& bytes) {
-  QImage next = DecodeIcoFile(bytes);
-  // The very picture already held (the tray's file is loaded on every tick
+  std::vector<QImage> next = DecodeIcoFile(bytes);
+  // The very pictures already held (the tray's file is loaded on every tick
   // and its decoding is shared): nothing changes, and the handle stays.
-  if (!image_.isNull() && next.cacheKey() == image_.cacheKey()) return;
-  SetImage(next);
+  auto same = [](const QImage& a, const QImage& b) { return a.cacheKey() == b.cacheKey(); };
+  if (std::equal(next.begin(), next.end(), images_.begin(), images_.end(), same)) return;
+  SetImages(next);
 }
 
 }  // namespace lumbra

@@ -2,6 +2,9 @@
 // a BMP device-independent bitmap (colour rows, then a 1-bit AND mask, both
 // bottom-up with rows padded to 4 bytes) or an embedded PNG. Everything read
 // from the file is bounds-checked before use; the file is untrusted.
+//
+// A damaged directory refuses the file; a damaged picture is only passed
+// over, so a file is judged by the pictures it shows.
 
 #include "platform/core/icofile.h"
 
@@ -13,7 +16,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <tuple>
 
 #include "platform/core/graphics.h"
 #include "platform/core/platform.h"
@@ -75,6 +80,7 @@ struct Picture {
   std::uint32_t paletteCount = 0;
   std::uint64_t xorStride = 0;
   std::uint64_t andStride = 0;
+  bool hasMask = true;
 };
 
 bool isPng(const Bytes& b) { return b.has(0, 8) && std::memcmp(b.data(), kPngSignature, 8) == 0; }
@@ -137,9 +143,15 @@ Picture probeDib(const Bytes& b) {
   p.depth = bpp;
   p.xorStride = ((static_cast<std::uint64_t>(w) * bpp + 31) / 32) * 4;
   p.andStride = ((static_cast<std::uint64_t>(w) + 31) / 32) * 4;
-  std::uint64_t need = static_cast<std::uint64_t>(p.headerSize) + std::uint64_t{p.paletteCount} * 4 +
-                       (p.xorStride + p.andStride) * static_cast<std::uint64_t>(p.height);
-  if (need > b.size()) fail("bitmap data truncated");
+  const std::uint64_t coloursEnd = static_cast<std::uint64_t>(p.headerSize) + std::uint64_t{p.paletteCount} * 4 +
+                                   p.xorStride * static_cast<std::uint64_t>(p.height);
+  const std::uint64_t maskEnd = coloursEnd + p.andStride * static_cast<std::uint64_t>(p.height);
+  if (maskEnd > b.size()) {
+    // Today's tools often leave the mask out of a 32-bit picture: its alpha
+    // channel already says what is transparent.
+    if (bpp != 32 || coloursEnd > b.size()) fail("bitmap data truncated");
+    p.hasMask = false;
+  }
   return p;
 }
 
@@ -202,7 +214,8 @@ QImage decodeDib(const Picture& p) {
       if (useAlpha) {
         dst[x] = (alpha << 24) | rgb;
       } else {
-        bool transparent = (mrow[ux >> 3] >> (7 - (ux & 7))) & 1;
+        // Without alpha or mask nothing says a pixel is transparent.
+        bool transparent = p.hasMask && ((mrow[ux >> 3] >> (7 - (ux & 7))) & 1);
         // Mask set over a non-black colour inverts the screen on Windows;
         // with nothing beneath to invert it shows as transparent.
         dst[x] = transparent ? 0u : (0xFF000000u | rgb);
@@ -212,13 +225,33 @@ QImage decodeDib(const Picture& p) {
   return out;
 }
 
-struct Decoded {
-  QImage image;
-  POINT hotSpot;
+// One picture of the file, as the directory places it and its own header
+// describes it.
+struct Candidate {
+  int index;  // in the directory
+  Picture picture;
+  POINT hot;  // a cursor's hot spot, where an icon keeps planes and depth
 };
 
-Decoded decodeFile(const std::vector<std::uint8_t>& file, std::uint16_t expectedType) {
-  Bytes b(file.data(), file.size());
+// Why pictures were passed over: when none is left, the file is refused with
+// the reason of the first one in the directory.
+class Damage {
+ public:
+  void note(int index, const EInvalidIconData& e) {
+    if (index >= first_) return;
+    first_ = index;
+    reason_ = e.Reason();
+  }
+  [[noreturn]] void refuse() const { fail(reason_.c_str()); }
+
+ private:
+  int first_ = std::numeric_limits<int>::max();
+  std::string reason_;
+};
+
+// The directory's pictures whose headers read, preferred first: largest,
+// then deepest, then first in the file. Those of one size end up together.
+std::vector<Candidate> readDirectory(const Bytes& b, std::uint16_t expectedType, Damage& damage) {
   if (!b.has(0, kDirHeader)) fail("file too short");
   if (b.u16(0) != 0) fail("reserved field not zero");
   std::uint16_t type = b.u16(2);
@@ -228,9 +261,7 @@ Decoded decodeFile(const std::vector<std::uint8_t>& file, std::uint16_t expected
   const std::uint64_t dirEnd = kDirHeader + std::uint64_t{count} * kDirEntry;
   if (!b.has(0, dirEnd)) fail("directory truncated");
 
-  int best = -1;
-  Picture chosen{b};
-  POINT hot;
+  std::vector<Candidate> found;
   for (int i = 0; i < count; ++i) {
     const std::size_t e = kDirHeader + static_cast<std::size_t>(i) * kDirEntry;
     std::uint32_t length = b.u32(e + 8);
@@ -238,24 +269,55 @@ Decoded decodeFile(const std::vector<std::uint8_t>& file, std::uint16_t expected
     if (length == 0) fail("empty picture");
     if (offset < dirEnd) fail("picture overlaps the directory");
     Bytes img = b.slice(offset, length);
-    Picture p = isPng(img) ? probePng(img) : probeDib(img);
-    // Largest first, then deepest; the first of equals wins.
-    auto area = [](const Picture& q) { return static_cast<std::int64_t>(q.width) * q.height; };
-    if (best < 0 || area(p) > area(chosen) || (area(p) == area(chosen) && p.depth > chosen.depth)) {
-      best = i;
-      chosen = p;
-      // A cursor keeps its hot spot where an icon keeps planes and depth.
-      hot = POINT{b.u16(e + 4), b.u16(e + 6)};
+    try {
+      found.push_back(Candidate{i, isPng(img) ? probePng(img) : probeDib(img), POINT{b.u16(e + 4), b.u16(e + 6)}});
+    } catch (const EInvalidIconData& bad) {
+      damage.note(i, bad);
     }
   }
+  auto rank = [](const Candidate& c) {
+    return std::tuple(static_cast<std::int64_t>(c.picture.width) * c.picture.height, c.picture.width, c.picture.depth);
+  };
+  std::stable_sort(found.begin(), found.end(),
+                   [&](const Candidate& a, const Candidate& b) { return rank(a) > rank(b); });
+  return found;
+}
 
-  Decoded d;
-  d.image = chosen.png ? decodePng(chosen) : decodeDib(chosen);
-  if (expectedType == kTypeCursor) {
-    if (hot.x >= d.image.width() || hot.y >= d.image.height()) fail("hot spot outside the picture");
-    d.hotSpot = hot;
+QImage decodePicture(const Picture& p) { return p.png ? decodePng(p) : decodeDib(p); }
+
+// One picture of each size: the first of that size that decodes.
+std::vector<QImage> decodeIcon(const std::vector<std::uint8_t>& file) {
+  Damage damage;
+  std::vector<QImage> pictures;
+  for (const Candidate& c : readDirectory(Bytes(file.data(), file.size()), kTypeIcon, damage)) {
+    if (!pictures.empty() && pictures.back().size() == QSize(c.picture.width, c.picture.height)) continue;
+    try {
+      pictures.push_back(decodePicture(c.picture));
+    } catch (const EInvalidIconData& bad) {
+      damage.note(c.index, bad);
+    }
   }
-  return d;
+  if (pictures.empty()) damage.refuse();
+  return pictures;
+}
+
+struct Cursor {
+  QImage image;
+  POINT hotSpot;
+};
+
+Cursor decodeCursor(const std::vector<std::uint8_t>& file) {
+  Damage damage;
+  for (const Candidate& c : readDirectory(Bytes(file.data(), file.size()), kTypeCursor, damage)) {
+    try {
+      QImage image = decodePicture(c.picture);
+      if (c.hot.x >= image.width() || c.hot.y >= image.height()) fail("hot spot outside the picture");
+      return Cursor{image, c.hot};
+    } catch (const EInvalidIconData& bad) {
+      damage.note(c.index, bad);
+    }
+  }
+  damage.refuse();
 }
 
 std::vector<std::uint8_t> readResource(const std::string& path) {
@@ -369,10 +431,10 @@ std::vector<std::uint8_t> readLocalFile(const std::string& path) {
 // files decoded are remembered by their whole contents, so reading a file
 // is still done each time but decoding the same bytes again is not.
 // Decoding is a pure function of the bytes; failures are never remembered.
-QImage DecodeIcoFile(const std::vector<std::uint8_t>& bytes) {
+std::vector<QImage> DecodeIcoFile(const std::vector<std::uint8_t>& bytes) {
   struct Recent {
     std::vector<std::uint8_t> bytes;
-    QImage image;
+    std::vector<QImage> pictures;
   };
   constexpr std::size_t kKept = 4;
   constexpr std::size_t kLargestKept = 64 * 1024;
@@ -382,25 +444,25 @@ QImage DecodeIcoFile(const std::vector<std::uint8_t>& bytes) {
     std::lock_guard<std::mutex> hold(lock);
     for (std::size_t i = 0; i < recent.size(); ++i) {
       if (recent[i].bytes != bytes) continue;
-      QImage image = recent[i].image;
+      std::vector<QImage> pictures = recent[i].pictures;
       std::rotate(recent.begin() + static_cast<std::ptrdiff_t>(i), recent.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                   recent.end());
-      return image;
+      return pictures;
     }
   }
-  QImage image = decodeFile(bytes, kTypeIcon).image;
+  std::vector<QImage> pictures = decodeIcon(bytes);
   if (bytes.size() <= kLargestKept) {
     std::lock_guard<std::mutex> hold(lock);
     if (recent.size() == kKept) recent.erase(recent.begin());
-    recent.push_back(Recent{bytes, image});
+    recent.push_back(Recent{bytes, pictures});
   }
-  return image;
+  return pictures;
 }
 
 QImage DecodeCursorFile(const std::vector<std::uint8_t>& bytes, POINT* hotSpot) {
-  Decoded d = decodeFile(bytes, kTypeCursor);
-  if (hotSpot) *hotSpot = d.hotSpot;
-  return d.image;
+  Cursor c = decodeCursor(bytes);
+  if (hotSpot) *hotSpot = c.hotSpot;
+  return c.image;
 }
 
 void TIcon::LoadFromFile(const std::string& path) {

@@ -14,7 +14,9 @@ struct NotifyIconState {
   HWND window = 0;
   UINT id = 0;
   UINT callbackMessage = 0;
-  HICON icon = 0;  // 0: an empty slot
+  // 0: an empty slot. A handle drawn at several sizes gives the area every
+  // one of them (IconImages), and the host shows the one that fits.
+  HICON icon = 0;
   std::string tip;
 };
 

@@ -368,8 +368,10 @@ void QtDisplay::setTopMost(HWND h, bool topMost) {
 void QtDisplay::setIcon(HWND h, HICON icon) {
   auto* w = widget(h);
   if (!w) return;
-  QImage image = IconImage(icon);
-  w->setWindowIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+  // Every size the icon is drawn at: the title bar takes the small one.
+  QIcon sizes;
+  for (const QImage& image : IconImages(icon)) sizes.addPixmap(QPixmap::fromImage(image));
+  w->setWindowIcon(sizes);
 }
 
 void QtDisplay::setCursor(HWND h, HCURSOR cursor) {

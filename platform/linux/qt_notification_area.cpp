@@ -22,15 +22,24 @@ const QImage& emptyPicture() {
   return img;
 }
 
-QImage pictureOf(HICON h) {
-  QImage img = IconImage(h);
-  return img.isNull() ? emptyPicture() : img;
+std::vector<QImage> picturesOf(HICON h) {
+  std::vector<QImage> pictures = IconImages(h);
+  if (pictures.empty()) pictures.push_back(emptyPicture());
+  return pictures;
+}
+
+QIcon iconOf(const std::vector<QImage>& pictures) {
+  QIcon icon;
+  for (const QImage& picture : pictures) icon.addPixmap(QPixmap::fromImage(picture));
+  return icon;
 }
 
 // The tip travels as single-byte text.
 QString tipText(const std::string& tip) { return ToQString(tip); }
 
 }  // namespace
+
+QIcon TrayPicture(HICON h) { return iconOf(picturesOf(h)); }
 
 QtNotificationArea::QtNotificationArea() = default;
 
@@ -41,10 +50,10 @@ QtNotificationArea::~QtNotificationArea() {
 
 void QtNotificationArea::show(Entry& e, const NotifyIconState& state) {
   e.callbackMessage = state.callbackMessage;
-  QImage img = pictureOf(state.icon);
-  if (e.image.isNull() || img != e.image) {
-    e.image = img;
-    e.tray->setIcon(QIcon(QPixmap::fromImage(img)));
+  std::vector<QImage> pictures = picturesOf(state.icon);
+  if (pictures != e.pictures) {
+    e.pictures = std::move(pictures);
+    e.tray->setIcon(iconOf(e.pictures));
   }
   QString tip = tipText(state.tip);
   if (tip != e.tip) {

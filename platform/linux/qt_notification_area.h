@@ -2,19 +2,28 @@
 // (window, id), which Qt shows as a StatusNotifierItem or, failing that, as
 // an XEmbed tray icon. Mouse actions come back as the icon's callback
 // message posted to its window, as the Windows shell sends them.
+//
+// The tray gets every size an icon is drawn at, so the host shows the
+// drawing made for its own size rather than another one scaled.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/core/notification_area.h"
 
 class QSystemTrayIcon;
 
 namespace lumbra::linuxp {
+
+// What the tray is given for an icon handle: a pixmap for each of its sizes,
+// or a transparent 16 x 16 one for an empty slot.
+QIcon TrayPicture(HICON h);
 
 class QtNotificationArea : public NotificationArea {
  public:
@@ -31,8 +40,8 @@ class QtNotificationArea : public NotificationArea {
   struct Entry {
     std::unique_ptr<QSystemTrayIcon> tray;
     UINT callbackMessage = 0;
-    // What the tray shows now: an unchanged picture or tip is not sent again.
-    QImage image;
+    // What the tray shows now: unchanged pictures or tip are not sent again.
+    std::vector<QImage> pictures;
     QString tip;
   };
   using Key = std::pair<HWND, UINT>;

@@ -1,5 +1,6 @@
 #include "platform/sim/sim_notification_area.h"
 
+#include "platform/core/graphics.h"
 #include "platform/core/windows.h"
 
 namespace lumbra::sim {
@@ -7,14 +8,14 @@ namespace lumbra::sim {
 bool SimNotificationArea::add(const NotifyIconState& icon) {
   bool ok = available && !icons.count({icon.window, icon.id});
   if (ok) icons[{icon.window, icon.id}] = icon;
-  calls.push_back(Call{Op::Add, icon, ok});
+  calls.push_back(Call{Op::Add, icon, ok, IconImages(icon.icon)});
   return ok;
 }
 
 bool SimNotificationArea::modify(const NotifyIconState& icon) {
   bool ok = available && icons.count({icon.window, icon.id});
   if (ok) icons[{icon.window, icon.id}] = icon;
-  calls.push_back(Call{Op::Modify, icon, ok});
+  calls.push_back(Call{Op::Modify, icon, ok, IconImages(icon.icon)});
   return ok;
 }
 
@@ -23,7 +24,7 @@ bool SimNotificationArea::remove(HWND window, UINT id) {
   NotifyIconState s;
   s.window = window;
   s.id = id;
-  calls.push_back(Call{Op::Remove, s, ok});
+  calls.push_back(Call{Op::Remove, s, ok, {}});
   return ok;
 }
 

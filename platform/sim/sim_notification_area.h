@@ -1,7 +1,9 @@
 // The simulated notification area: keeps the icons, records every call and
-// can be made unavailable (no tray: every call fails).
+// can be made unavailable (no tray: every call fails). A call's record keeps
+// the pictures its icon handle carried then, since the handle may go later.
 #pragma once
 
+#include <QImage>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,6 +20,7 @@ class SimNotificationArea : public NotificationArea {
     Op op;
     NotifyIconState state;
     bool ok;
+    std::vector<QImage> pictures;  // every size, largest first; none for no icon
   };
 
   bool add(const NotifyIconState& icon) override;
