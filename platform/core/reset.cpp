@@ -6,6 +6,7 @@ namespace lumbra {
 
 void ResetCoreState() {
   ResetApplicationState();
+  ResetScreenState();
   ResetMenuState();
   ResetShellState();
   ResetRegistryState();

@@ -7,7 +7,8 @@ namespace lumbra {
 
 // In the order they run: higher layers let go first, the window table last,
 // since the application's forms still need it while they go down.
-void ResetApplicationState();  // forms.cpp: the application and screen objects
+void ResetApplicationState();  // application.cpp: the application object
+void ResetScreenState();       // screen.cpp: the screen object
 void ResetMenuState();         // menus.cpp
 void ResetShellState();        // shellapi.cpp: icons shown in the notification area
 void ResetRegistryState();     // registry.cpp: open keys

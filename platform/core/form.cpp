@@ -1,31 +1,16 @@
-#include "platform/core/forms.h"
+#include "platform/core/form.h"
 
-#include <unistd.h>
-
-#include <QFile>
 #include <algorithm>
 
-#include "platform/core/exceptions.h"
+#include "platform/core/application.h"
 #include "platform/core/menus.h"
 #include "platform/core/platform.h"
-#include "platform/core/reset.h"
-#include "platform/core/resources.h"
+#include "platform/core/screen.h"
 #include "platform/core/windows.h"
 
 namespace lumbra {
 
 namespace {
-
-std::unique_ptr<TApplication>& appSlot() {
-  static std::unique_ptr<TApplication> app;
-  return app;
-}
-
-std::unique_ptr<TScreen>& screenSlot() {
-  static std::unique_ptr<TScreen> screen;
-  return screen;
-}
-
 
 DWORD styleFor(TBorderStyle b) {
   switch (b) {
@@ -56,8 +41,6 @@ TShiftState mouseShift(WPARAM w) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- TCustomForm
-
 TCustomForm::TCustomForm(TComponent* owner, std::string className)
     : TWinControl(owner), className_(std::move(className)) {
   TControl::SetVisible(false);
@@ -78,7 +61,7 @@ TCustomForm::~TCustomForm() {
   // Components go while the form is still whole: some of them hand the
   // form's window back what they took from it.
   DestroyComponents();
-  if (appSlot()) appSlot()->FormDestroyed(this);
+  if (ApplicationIfAny()) ApplicationIfAny()->FormDestroyed(this);
   if (handle_) {
     SetWindowPainter(handle_, nullptr);
     HWND h = handle_;
@@ -185,7 +168,7 @@ void TCustomForm::ControlDestroyed(TControl* c) {
   if (captureControl_ == c) captureControl_ = nullptr;
   if (mouseControl_ == c) mouseControl_ = nullptr;
   if (activeControl_ == c) activeControl_ = nullptr;
-  if (appSlot() && appSlot()->HintControl() == c) appSlot()->CancelHint();
+  if (ApplicationIfAny() && ApplicationIfAny()->HintControl() == c) ApplicationIfAny()->CancelHint();
 }
 
 void TCustomForm::SetVisible(bool v) {
@@ -227,12 +210,12 @@ void TCustomForm::Close() {
     ~Reset() { flag = false; }
   } reset{closing_};
   if (!CloseQuery()) return;
-  bool isMain = appSlot() && appSlot()->MainForm() == this;
+  bool isMain = ApplicationIfAny() && ApplicationIfAny()->MainForm() == this;
   TCloseAction action = isMain ? TCloseAction::caFree : TCloseAction::caHide;
   if (OnClose) OnClose(this, action);
   if (action == TCloseAction::caNone) return;
   if (isMain) {
-    appSlot()->Terminate();
+    ApplicationIfAny()->Terminate();
     return;
   }
   if (action == TCloseAction::caMinimize)
@@ -299,7 +282,7 @@ void TCustomForm::contextPopup(TControl* c, int x, int y) {
 void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_MOUSELEAVE) {
     updateMouseControl(nullptr);
-    if (appSlot()) appSlot()->CancelHint();
+    if (ApplicationIfAny()) ApplicationIfAny()->CancelHint();
     return;
   }
   int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
@@ -324,13 +307,13 @@ void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
         }
       SetWindowCursor(handle_, Screen()->Cursors(cur));
       target->MouseMove(shift, cx, cy);
-      if (appSlot()) appSlot()->HintMouseMessage(target, target->ClientToScreen(POINT{cx, cy}));
+      if (ApplicationIfAny()) ApplicationIfAny()->HintMouseMessage(target, target->ClientToScreen(POINT{cx, cy}));
       break;
     }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
-      if (appSlot()) appSlot()->CancelHint();
+      if (ApplicationIfAny()) ApplicationIfAny()->CancelHint();
       captureControl_ = target;
       if (msg == WM_LBUTTONDOWN) {
         for (TControl* p = target; p; p = p->Parent()) {
@@ -451,8 +434,8 @@ void TCustomForm::FormWndProc(TMessage& m) {
       m.Result = CloseQuery() ? TRUE : FALSE;
       return;
     case WM_SYSCOMMAND:
-      if ((m.WParam & 0xFFF0) == SC_MINIMIZE && appSlot() && appSlot()->MainForm() == this) {
-        appSlot()->Minimize();
+      if ((m.WParam & 0xFFF0) == SC_MINIMIZE && ApplicationIfAny() && ApplicationIfAny()->MainForm() == this) {
+        ApplicationIfAny()->Minimize();
         return;
       }
       break;
@@ -460,214 +443,6 @@ void TCustomForm::FormWndProc(TMessage& m) {
       break;
   }
   m.Result = DefWindowProcA(handle_, m.Msg, m.WParam, m.LParam);
-}
-
-// ---------------------------------------------------------------- TScreen
-
-HCURSOR TScreen::Cursors(TCursor index) const {
-  auto it = cursors_.find(index);
-  if (it != cursors_.end()) return it->second;
-  return 0;  // the window system's default arrow
-}
-
-void TScreen::SetCursors(TCursor index, HCURSOR handle) {
-  if (handle == 0)
-    cursors_.erase(index);
-  else
-    cursors_[index] = handle;
-}
-
-TScreen* Screen() {
-  if (!screenSlot()) screenSlot() = std::make_unique<TScreen>();
-  return screenSlot().get();
-}
-
-HINSTANCE HInstance() { return 0x400000; }
-
-HCURSOR LoadCursorA(HINSTANCE /*instance*/, const std::string& name) {
-  InitResources();
-  QFile f(QStringLiteral(":/lumbra/") + QString::fromStdString(name) + QStringLiteral(".cur"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  QByteArray data = f.readAll();
-  std::vector<std::uint8_t> bytes(data.begin(), data.end());
-  try {
-    POINT hot;
-    QImage image = DecodeCursorFile(bytes, &hot);
-    return CreateIconFromImage(image, hot.x, hot.y);
-  } catch (const Exception&) {
-    return 0;
-  }
-}
-
-// ---------------------------------------------------------------- TApplication
-
-TApplication* Application() {
-  if (!appSlot()) appSlot() = std::make_unique<TApplication>();
-  return appSlot().get();
-}
-
-TApplication::TApplication() : TComponent(nullptr) {
-  // The title starts as the program file's name without its extension.
-  char path[4096];
-  ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (n > 0) {
-    std::string p(path, static_cast<std::size_t>(n));
-    std::string base = p.substr(p.find_last_of('/') + 1);
-    title_ = base.substr(0, base.find('.'));
-  }
-  SetExceptionHandler([this](std::exception_ptr e) { HandleException(e); });
-}
-
-TApplication::~TApplication() {
-  SetStateBit(csDestroying, true);
-  CancelHint();
-  hintWindow_.reset();
-  DestroyComponents();
-  SetExceptionHandler(nullptr);
-  if (handle_) DestroyWindow(handle_);
-  if (proc_) FreeWindowProc(proc_);
-}
-
-void TApplication::Initialize() {
-  if (handle_) return;
-  proc_ = MakeWindowProc([this](HWND h, UINT msg, WPARAM w, LPARAM l) { return appWndProc(h, msg, w, l); });
-  handle_ = CreateWindowExA(0, "TApplication", title_, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0,
-                            0, HostWindowKind::Hidden);
-  SetWindowLongA(handle_, GWL_WNDPROC, proc_);
-}
-
-namespace {
-
-// Posted to the application's window when reports wait to be shown.
-constexpr UINT WM_SHOWLATERREPORTS = WM_USER + 0x200;
-
-}  // namespace
-
-LRESULT TApplication::appWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  switch (msg) {
-    case WM_SHOWLATERREPORTS: {
-      std::vector<std::exception_ptr> reports;
-      reports.swap(laterReports_);
-      for (const auto& e : reports) HandleException(e);
-      return 0;
-    }
-    case WM_SYSCOMMAND:
-      if ((w & 0xFFF0) == SC_MINIMIZE) {
-        Minimize();
-        return 0;
-      }
-      if ((w & 0xFFF0) == SC_RESTORE) {
-        Restore();
-        return 0;
-      }
-      if ((w & 0xFFF0) == SC_CLOSE) {
-        if (mainForm_) mainForm_->Close();
-        return 0;
-      }
-      break;
-    case WM_CLOSE:
-      if (mainForm_) mainForm_->Close();
-      return 0;
-    default:
-      break;
-  }
-  return DefWindowProcA(h, msg, w, l);
-}
-
-void TApplication::SetTitle(const std::string& t) {
-  title_ = t;
-  if (handle_) SetWindowTextA(handle_, t);
-}
-
-void TApplication::registerForm(TCustomForm* form) {
-  forms_.push_back(form);
-  if (!mainForm_) mainForm_ = form;
-}
-
-void TApplication::FormDestroyed(TCustomForm* form) {
-  if (hintControl_ && (hintControl_ == form || hintControl_->ParentForm() == form)) CancelHint();
-  forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
-  if (mainForm_ == form) mainForm_ = nullptr;
-}
-
-void TApplication::Run() {
-  if (!mainForm_) return;
-  running_ = true;
-  if (showMainForm_) mainForm_->Show();
-  if (!terminated_) CurrentPlatform().events->run();
-  running_ = false;
-}
-
-void TApplication::Terminate() {
-  if (terminated_) return;
-  terminated_ = true;
-  PostQuitMessage(0);
-  CurrentPlatform().events->stop();
-}
-
-void TApplication::Minimize() {
-  if (minimized_) return;
-  minimized_ = true;
-  if (handle_) ShowWindow(handle_, SW_MINIMIZE);
-  // The program's windows leave the screen with it.
-  for (auto* f : forms_)
-    if (f->Visible() && f->HandleAllocated()) ShowWindow(f->Handle(), SW_HIDE);
-}
-
-void TApplication::Restore() {
-  if (!minimized_) return;
-  minimized_ = false;
-  if (handle_) ShowWindow(handle_, SW_RESTORE);
-  for (auto* f : forms_)
-    if (f->Visible() && f->HandleAllocated()) ShowWindow(f->Handle(), SW_SHOW);
-  if (mainForm_ && mainForm_->HandleAllocated()) SetForegroundWindow(mainForm_->Handle());
-}
-
-void TApplication::ProcessMessages() {
-  CurrentPlatform().events->processEvents();
-  PumpMessages();
-}
-
-void TApplication::HandleException(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    ShowException(ex.what());
-  } catch (...) {
-    ShowException("Unknown exception");
-  }
-}
-
-void TApplication::HandleExceptionLater(std::exception_ptr e) {
-  if (!handle_) {
-    HandleException(e);
-    return;
-  }
-  if (laterReports_.empty()) PostMessageA(handle_, WM_SHOWLATERREPORTS, 0, 0);
-  laterReports_.push_back(std::move(e));
-}
-
-void TApplication::ShowException(const std::string& message) {
-  // Timers keep ticking under the report, so a lasting fault would stack a
-  // new box on every tick: while one is on screen, later ones are dropped.
-  if (reportOnScreen_) {
-    ++reportsDropped_;
-    return;
-  }
-  std::string text = message;
-  if (text.empty() || text.back() != '.') text += '.';
-  HWND owner = mainForm_ && mainForm_->HandleAllocated() ? mainForm_->Handle() : handle_;
-  reportOnScreen_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{reportOnScreen_};
-  CurrentPlatform().display->messageBox(owner, text, title_, MB_OK | MB_ICONERROR);
-}
-
-void ResetApplicationState() {
-  appSlot().reset();
-  screenSlot().reset();
 }
 
 }  // namespace lumbra
