@@ -72,6 +72,13 @@ unit_tests() {
   fi
 }
 
+note "layer check"
+if "$repo/scripts/check-layers.sh"; then
+  count "layer check" 1 0
+else
+  count "layer check" 0 1
+fi
+
 note "normal build (build/)"
 if build "$repo/build" -DCMAKE_BUILD_TYPE=Release; then
   note "unit tests (build/)"
