@@ -14,6 +14,43 @@ namespace {
 
 constexpr TFontStyles kItalic = fsItalic;
 
+// The stored client area shows everything; start-up narrows it to the part
+// left of the information panel.
+constexpr int kWideClientWidth = 389;
+constexpr int kNarrowClientWidth = 146;
+constexpr int kClientHeight = 252;
+
+constexpr UINT kSamplingIntervalMs = 100;
+constexpr UINT kLampOnMs = 100;
+constexpr UINT kConnectionCheckDelayMs = 500;
+
+// The information panel's rows, stacked from the top.
+constexpr int kInfoRowHeight = 14;
+
+// Percentages run to 100; a resource gauge shows the used part.
+constexpr int kFullPercent = 100;
+// Installed memory is shown in units of 1024 x 1000 bytes.
+constexpr std::uint64_t kBytesPerShownMegabyte = 1024000u;
+
+// Growth of a byte count beyond this lights its lamp.
+constexpr std::uint32_t kLampThresholdBytes = 200u;
+
+// The falling two-tone alarm of a lost connection.
+struct Tone {
+  WORD hz;
+  LONG ms;
+};
+constexpr Tone kAlarm[] = {{400, 100}, {300, 50}};
+
+// A resource gauge's band by its used percentage; the System gauge's band
+// also names the tray picture.
+struct Band {
+  int usedBelow;
+  TColor color;
+  const char* iconFile;
+};
+constexpr Band kBands[] = {{33, clLime, "3.ico"}, {66, clYellow, "2.ico"}, {kFullPercent, clRed, "1.ico"}};
+
 TPanel* panel(TComponent* owner, TWinControl* parent, const char* name, int l, int t, int w, int h) {
   auto* p = new TPanel(owner);
   p->SetName(name);
@@ -77,60 +114,21 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
   BeginLoading();
   SetBorderStyle(TBorderStyle::bsSingle);
   SetCaption("Lumbra");
-  SetClientHeight(252);
-  SetClientWidth(389);
+  SetClientHeight(kClientHeight);
+  SetClientWidth(kWideClientWidth);
   LoadIconResource(Icon(), "lumbra");
   SetKeyPreview(true);
   SetPosition(TPosition::poDefaultPosOnly);
   SetShowHint(true);
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
-  createMenu();
+  CreateMenu();
   SetPopupMenu(pop);
-  createControls();
-
-  Timer1 = new TTimer(this);
-  Timer1->SetName("Timer1");
-  Timer1->SetInterval(100);
-  Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
-
-  info = new TSysInfo32(this);
-  info->SetName("info");
-
-  Timer2 = new TTimer(this);
-  Timer2->SetName("Timer2");
-  Timer2->SetEnabled(false);
-  Timer2->SetInterval(100);
-  Timer3 = new TTimer(this);
-  Timer3->SetName("Timer3");
-  Timer3->SetEnabled(false);
-  Timer3->SetInterval(100);
-  Timer2->OnTimer = [this](TObject* sender) { Timer2Timer(sender); };
-  Timer3->OnTimer = [this](TObject* sender) { Timer3Timer(sender); };
-
-  tic = new TTrayIcon(this);
-  tic->SetName("tic");
-  tic->SetActive(true);
-  tic->SetShowDesigning(false);
-  // The stored picture is read into the icon in place, not written through
-  // SetIcon: the refresh the add posted carries it, with no modify now.
-  LoadIconResource(*tic->Icon(), "tray");
-  tic->SetPopupMenu(pop);
-
-  sk = new TPCSpeaker(this);
-  sk->SetName("sk");
-
-  ccheck = new TTimer(this);
-  ccheck->SetName("ccheck");
-  ccheck->SetEnabled(false);
-  ccheck->SetInterval(500);
-  ccheck->OnTimer = [this](TObject* sender) { ccheckTimer(sender); };
-
-  Hint951 = new THint95(this);
-  Hint951->SetName("Hint951");
+  CreateControls();
+  CreateNonVisualComponents();
   EndLoading();
 }
 
-void TForm1::createMenu() {
+void TForm1::CreateMenu() {
   pop = new TPopupMenu(this);
   pop->SetName("pop");
   TMenuItem* root = pop->Items();
@@ -149,7 +147,20 @@ void TForm1::createMenu() {
   Exit1 = item(this, root, "Exit1", "E&xit");
 }
 
-void TForm1::createControls() {
+// In the stored order: components are created, and later told Loaded, in
+// this order.
+void TForm1::CreateControls() {
+  CreateBackPanel();
+  CreateTitleBand();
+  CreateGauges();
+  CreateModemMeterAndLamps();
+  CreateTextButtons();
+  CreateInformationPanel();
+  CreateTrafficFields();
+  CreateIntervalRow();
+}
+
+void TForm1::CreateBackPanel() {
   threed = new TPanel(this);
   threed->SetName("threed");
   threed->SetParent(this);
@@ -157,7 +168,9 @@ void TForm1::createControls() {
   threed->SetCaption(" ");
   threed->SetHint("Right-click for commands");
   threed->SetPopupMenu(pop);
+}
 
+void TForm1::CreateTitleBand() {
   titlebar = new TLabel(this);
   titlebar->SetName("titlebar");
   titlebar->SetParent(threed);
@@ -180,7 +193,10 @@ void TForm1::createControls() {
   Bevel1->SetParent(threed);
   Bevel1->SetBounds(1, 28, 387, 4);
   Bevel1->SetAlign(TAlign::alTop);
+}
 
+// GDI, USER, SYS and MEM: a label, then a sunken panel holding the gauge.
+void TForm1::CreateGauges() {
   struct Row {
     TLabel** label;
     const char* labelName;
@@ -216,7 +232,10 @@ void TForm1::createControls() {
     g->SetProgress(0);
     *r.gauge = g;
   }
+}
 
+// The traffic meter with its label, and the TX, RX and CD lamps below it.
+void TForm1::CreateModemMeterAndLamps() {
   Label2 = label(this, threed, "Label2", 4, 156, "RX/TX");
   Label2->Font().SetStyle(kItalic);
 
@@ -252,7 +271,9 @@ void TForm1::createControls() {
     (*lp.lamp)->SetCaption(lp.caption);
   }
   cd->SetColor(clRed);
+}
 
+void TForm1::CreateTextButtons() {
   t = textButton(this, threed, "t", 7, 207, 58, 20, "&Title Off", "Turn Titlebar on/off", -15, clBlue);
   expand = textButton(this, threed, "expand", 78, 206, 64, 20, "&More Info", "View system Info", -15, clTeal);
   topper = textButton(this, threed, "topper", 11, 229, 44, 17, "&Offtop", "Make application normal", -15, clMaroon);
@@ -260,7 +281,11 @@ void TForm1::createControls() {
       textButton(this, threed, "LabelEffect3", 62, 227, 39, 19, "&About", "Learn about this program!", -16, clPurple);
   LabelEffect3->SetAutoSize(true);
   LabelEffect1 = textButton(this, threed, "LabelEffect1", 115, 228, 27, 21, "&Exit", "Exit Program", -16, clRed);
+}
 
+// The title and the two columns of the information panel, with the six
+// rows of user and hardware facts: captions in Panel12, values in Panel13.
+void TForm1::CreateInformationPanel() {
   infotitle = label(this, threed, "infotitle", 198, 36, "User && Hardware Information");
 
   Panel12 = panel(this, threed, "Panel12", 148, 53, 74, 190);
@@ -291,7 +316,7 @@ void TForm1::createControls() {
     l->SetName(in.leftName);
     l->SetParent(Panel12);
     l->SetAutoSize(false);
-    l->SetBounds(0, row * 14, 74, 14);
+    l->SetBounds(0, row * kInfoRowHeight, 74, kInfoRowHeight);
     l->SetAlign(TAlign::alTop);
     l->SetAlignment(TAlignment::taRightJustify);
     l->SetCaption(in.caption);
@@ -303,7 +328,7 @@ void TForm1::createControls() {
     r->SetName(in.rightName);
     r->SetParent(Panel13);
     r->SetAutoSize(false);
-    r->SetBounds(0, row * 14, 163, 14);
+    r->SetBounds(0, row * kInfoRowHeight, 163, kInfoRowHeight);
     r->SetAlign(TAlign::alTop);
     r->Font().SetColor(clMaroon);
     r->SetTransparent(true);
@@ -311,8 +336,12 @@ void TForm1::createControls() {
     *in.right = r;
     ++row;
   }
+}
 
-  // Stacked from the bottom of Panel12: "Modem State: " lowest.
+// Bytes sent, bytes received and the modem state: captions stacked from
+// the bottom of Panel12 ("Modem State: " lowest), read-only boxes beside
+// them in Panel13.
+void TForm1::CreateTrafficFields() {
   struct Bottom {
     TLabel** label;
     const char* name;
@@ -356,12 +385,15 @@ void TForm1::createControls() {
   Edit1->OnChange = [this](TObject* sender) { Edit1Change(sender); };
   Edit2->OnChange = [this](TObject* sender) { Edit2Change(sender); };
   connected->OnChange = [this](TObject* sender) { connectedChange(sender); };
+}
 
+// "Update Every: [100] Milli Second(s) [Set]": the sampling interval.
+void TForm1::CreateIntervalRow() {
   const char* intervalHint = "Set the resources update time";
   Label15 = label(this, Panel12, "Label15", 3, 99, "Update Every:");
   Label15->SetAlignment(TAlignment::taRightJustify);
   Label15->SetHint(intervalHint);
-  Edit3 = edit(this, Panel13, "Edit3", 2, 96, 39, 19, "100");
+  Edit3 = edit(this, Panel13, "Edit3", 2, 96, 39, 19, std::to_string(kSamplingIntervalMs));
   Edit3->SetHint(intervalHint);
   Label16 = label(this, Panel13, "Label16", 45, 98, "Milli Second(s)");
   Label16->SetAlignment(TAlignment::taRightJustify);
@@ -375,51 +407,97 @@ void TForm1::createControls() {
   Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
 }
 
+void TForm1::CreateNonVisualComponents() {
+  Timer1 = new TTimer(this);
+  Timer1->SetName("Timer1");
+  Timer1->SetInterval(kSamplingIntervalMs);
+  Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
+
+  info = new TSysInfo32(this);
+  info->SetName("info");
+
+  Timer2 = new TTimer(this);
+  Timer2->SetName("Timer2");
+  Timer2->SetEnabled(false);
+  Timer2->SetInterval(kLampOnMs);
+  Timer3 = new TTimer(this);
+  Timer3->SetName("Timer3");
+  Timer3->SetEnabled(false);
+  Timer3->SetInterval(kLampOnMs);
+  Timer2->OnTimer = [this](TObject* sender) { Timer2Timer(sender); };
+  Timer3->OnTimer = [this](TObject* sender) { Timer3Timer(sender); };
+
+  tic = new TTrayIcon(this);
+  tic->SetName("tic");
+  tic->SetActive(true);
+  tic->SetShowDesigning(false);
+  // The stored picture is read into the icon in place, not written through
+  // SetIcon: the refresh the add posted carries it, with no modify now.
+  LoadIconResource(*tic->Icon(), "tray");
+  tic->SetPopupMenu(pop);
+
+  sk = new TPCSpeaker(this);
+  sk->SetName("sk");
+
+  ccheck = new TTimer(this);
+  ccheck->SetName("ccheck");
+  ccheck->SetEnabled(false);
+  ccheck->SetInterval(kConnectionCheckDelayMs);
+  ccheck->OnTimer = [this](TObject* sender) { ccheckTimer(sender); };
+
+  Hint951 = new THint95(this);
+  Hint951->SetName("Hint951");
+}
+
 void TForm1::FormCreate(TObject* /*Sender*/) {
-  // 1. The "SIZER" cursor as number 6, for the title band.
+  // The title band shows the "SIZER" cursor, registered as crSizer.
   Screen()->SetCursors(crSizer, LoadCursorA(HInstance(), "SIZER"));
   titlebar->SetCursor(crSizer);
-  // 2. Narrow.
-  Form1->SetClientWidth(146);
-  Form1->SetClientHeight(252);
-  // 3. The default place when no position is saved.
+  // Start-up is narrow: the information panel stays out of sight.
+  Form1->SetClientWidth(kNarrowClientWidth);
+  Form1->SetClientHeight(kClientHeight);
+  // The default place when no position is saved.
   Form1->SetTop(0);
   Form1->SetLeft(0);
-  // 4. The information panel, made once.
+  FillInformationPanel();
+}
+
+// Made once: the texts are not refreshed later.
+void TForm1::FillInformationPanel() {
   Label9->SetCaption(" " + info->RegisteredOwner());
   Label10->SetCaption(" " + info->RegisteredOrganization());
   Label11->SetCaption(" " + info->ProcessorType() + " " + info->ProcessorLevel());
-  // Units of 1024 x 1000 bytes, rounded down.
-  Label12->SetCaption(" " + std::to_string(info->MemoryTotalPhys() / 1024000u) + " Megabytes");
+  // Rounded down.
+  Label12->SetCaption(" " + std::to_string(info->MemoryTotalPhys() / kBytesPerShownMegabyte) + " Megabytes");
   Label13->SetCaption(" " + info->OSPlatform() + " v" + info->OSVersion() + " build-" + info->OSBuild());
   Label14->SetCaption(" " + info->ProductID());
 }
 
-
 const char* TForm1::ApplyBand(TGauge* gauge) {
   std::int64_t used = gauge->Progress();
-  if (used < 33) {
-    gauge->SetForeColor(clLime);
-    return "3.ico";
-  }
-  if (used < 66) {
-    gauge->SetForeColor(clYellow);
-    return "2.ico";
-  }
-  if (used < 100) {
-    gauge->SetForeColor(clRed);
-    return "1.ico";
+  for (const Band& band : kBands) {
+    if (used < band.usedBelow) {
+      gauge->SetForeColor(band.color);
+      return band.iconFile;
+    }
   }
   return nullptr;  // nothing free: the colour stays, no picture is loaded
 }
 
 void TForm1::Timer1Timer(TObject* /*Sender*/) {
-  // 1. Starts the meter on the first tick; later writes change nothing.
+  // Starts the meter on the first tick; later writes change nothing.
   im->SetActive(true);
-  // 2.
+  // Fresh memory figures for the memory gauge.
   info->Refresh();
-  // 3 to 5: the probe is asked again for the hint, so bar and hint may come
-  // from two readings.
+  ShowFreeResources();
+  ShowMemoryInUse();
+  ApplyBands();
+  WriteTrayToolTip();
+}
+
+// The bars show the used percentage, the hints the free one. The probe is
+// asked again for the hint, so bar and hint may come from two readings.
+void TForm1::ShowFreeResources() {
   struct Resource {
     TGauge* gauge;
     WORD kind;
@@ -429,19 +507,26 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
                                 {Gauge2, GFSR_USERRESOURCES, "User Resources Free "},
                                 {Gauge3, GFSR_SYSTEMRESOURCES, "System Resources Free "}};
   for (const Resource& r : resources) {
-    r.gauge->SetProgress(100 - static_cast<int>(GetFreeResources(r.kind)));
+    r.gauge->SetProgress(kFullPercent - static_cast<int>(GetFreeResources(r.kind)));
     r.gauge->SetHint(r.hint + std::to_string(GetFreeResources(r.kind)) + " %");
   }
-  // 6.
+}
+
+void TForm1::ShowMemoryInUse() {
   Gauge4->SetMaxValue(static_cast<std::int64_t>(info->MemoryTotalPhys()));
   Gauge4->SetProgress(Gauge4->MaxValue() - static_cast<std::int64_t>(info->MemoryAvailPhys()));
   Gauge4->SetHint("Physical Memory Free " + std::to_string(info->MemoryAvailPhys()) + " bytes");
-  // 7.
+}
+
+// The System gauge's band picks the tray picture, which reaches the tray
+// with the tooltip write that follows.
+void TForm1::ApplyBands() {
   ApplyBand(Gauge1);
   ApplyBand(Gauge2);
-  // 8. The picture reaches the tray with the tooltip write below.
   if (const char* iconFile = ApplyBand(Gauge3)) tic->Icon()->LoadFromFile(iconFile);
-  // 9.
+}
+
+void TForm1::WriteTrayToolTip() {
   tic->SetToolTip("User: " + std::to_string(Gauge2->Progress()) + "%" + " GDI: " + std::to_string(Gauge1->Progress()) +
                   "%" + " Bytes Sent: " + Edit1->Text() + " Bytes Received: " + Edit2->Text());
 }
@@ -450,7 +535,6 @@ void TForm1::Button1Click(TObject* /*Sender*/) {
   // Negative numbers are the unsigned interval with the same bits; 0 stops.
   Timer1->SetInterval(static_cast<UINT>(StrToInt(Edit3->Text())));
 }
-
 
 void TForm1::imConnect() {
   LastSent = 0;
@@ -472,9 +556,9 @@ void TForm1::imScan() {
 
 void TForm1::Edit1Change(TObject* /*Sender*/) {
   std::int32_t n = StrToInt(Edit1->Text());
-  // Grown by more than 200 bytes since the last change (wrapping as the
+  // Grown by more than the threshold since the last change (wrapping as the
   // 32-bit counts do).
-  if (static_cast<std::int32_t>(static_cast<std::uint32_t>(LastSent) + 200u) < n) {
+  if (static_cast<std::int32_t>(static_cast<std::uint32_t>(LastSent) + kLampThresholdBytes) < n) {
     Timer3->SetEnabled(true);
     tx->SetColor(clLime);
   }
@@ -484,7 +568,7 @@ void TForm1::Edit1Change(TObject* /*Sender*/) {
 
 void TForm1::Edit2Change(TObject* /*Sender*/) {
   std::int32_t n = StrToInt(Edit2->Text());
-  if (static_cast<std::int32_t>(static_cast<std::uint32_t>(LastReceived) + 200u) < n) {
+  if (static_cast<std::int32_t>(static_cast<std::uint32_t>(LastReceived) + kLampThresholdBytes) < n) {
     Timer2->SetEnabled(true);
     rx->SetColor(clRed);
   }
@@ -507,10 +591,8 @@ void TForm1::connectedChange(TObject* /*Sender*/) { ccheck->SetEnabled(!ccheck->
 void TForm1::ccheckTimer(TObject* /*Sender*/) {
   // Half a second after the state text changed: the falling two-tone alarm
   // when it is not "Connected".
-  if (connected->Text() != "Connected") {
-    sk->Play(400, 100);
-    sk->Play(300, 50);
-  }
+  if (connected->Text() != "Connected")
+    for (const Tone& tone : kAlarm) sk->Play(tone.hz, tone.ms);
   ccheck->SetEnabled(!ccheck->Enabled());
 }
 

@@ -78,8 +78,26 @@ class TForm1 : public TForm {
   std::int32_t LastReceived = 0;
 
  private:
-  void createControls();
-  void createMenu();
+  // Building the stored form, in its order.
+  void CreateMenu();
+  void CreateControls();
+  void CreateBackPanel();
+  void CreateTitleBand();
+  void CreateGauges();
+  void CreateModemMeterAndLamps();
+  void CreateTextButtons();
+  void CreateInformationPanel();
+  void CreateTrafficFields();
+  void CreateIntervalRow();
+  void CreateNonVisualComponents();
+
+  void FillInformationPanel();
+
+  // The sampling tick's steps.
+  void ShowFreeResources();
+  void ShowMemoryInUse();
+  void ApplyBands();
+  void WriteTrayToolTip();
   // Sets the bar colour of a resource gauge's band and returns the band's
   // icon file; nullptr (colour unchanged) when nothing is free.
   static const char* ApplyBand(TGauge* gauge);

@@ -40,8 +40,8 @@ std::string lowered(std::string s) {
 }  // namespace
 
 TInterMeter::TInterMeter(TComponent* owner) : TPanel(owner) {
-  SetWidth(56);
-  SetHeight(56);
+  SetWidth(kDefaultSize);
+  SetHeight(kDefaultSize);
   SetVisible(true);
   SetEnabled(true);
   FBevelOuter = TBevelCut::bvLowered;
@@ -51,15 +51,15 @@ TInterMeter::TInterMeter(TComponent* owner) : TPanel(owner) {
   Samples.fill(0);
   ReadBuffer.reset(new BYTE[kReadBufferSize]());
   SampleIndex = 1;
-  Scale = 1800;
+  Scale = kInitialScale;
   StatusWindow = 0;
   MeterTimer = new TTimer(this);
-  MeterTimer->SetInterval(1000);
+  MeterTimer->SetInterval(kTickMs);
   MeterTimer->OnTimer = [this](TObject* sender) { MeterTick(sender); };
   MeterTimer->SetEnabled(!Designing());
   HistoryBitmap = std::make_unique<TBitmap>();
   HistoryBitmap->SetSize(1, 1);
-  FTimeOut = 5;
+  FTimeOut = kDefaultTimeOut;
 }
 
 TInterMeter::~TInterMeter() {
@@ -124,25 +124,27 @@ void TInterMeter::SetOutColor(TColor value) {
 HWND TInterMeter::FindStatusWindow() {
   DialupSource* source = dialup();
   if (!source) return 0;
-  // 1. The first process whose lowered path holds the program's name.
-  bool matched = false;
-  if (auto snapshot = source->ProcessSnapshot()) {
-    for (const DialupProcess& entry : *snapshot) {
-      if (lowered(entry.exeFile).find(kDialupProgram) != std::string::npos) {
-        ProcessId = entry.processId;
-        matched = true;
-        break;
-      }
-    }
-  }
-  // 2. The snapshot is gone with its scope. 3. No program, no window.
-  if (!matched) return 0;
-  // 4. Only the first matching process is tried.
+  // No program, no window; only the first matching process is tried.
+  if (!FindDialupProcess(*source)) return 0;
   HWND window = source->StatusLink(ProcessId);
   if (window == 0) return 0;
   ProcessHandle = source->OpenProcess(ProcessId);
   StatusWindow = window;
   return window;
+}
+
+// The first process whose lowered path holds the program's name becomes
+// ProcessId; the snapshot is gone with its scope.
+bool TInterMeter::FindDialupProcess(DialupSource& source) {
+  if (auto snapshot = source.ProcessSnapshot()) {
+    for (const DialupProcess& entry : *snapshot) {
+      if (lowered(entry.exeFile).find(kDialupProgram) != std::string::npos) {
+        ProcessId = entry.processId;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void TInterMeter::ReadCounters(std::int32_t& speed, std::int32_t& received, std::int32_t& sent) {
@@ -157,82 +159,98 @@ void TInterMeter::ReadCounters(std::int32_t& speed, std::int32_t& received, std:
 // ---------------------------------------------------------------- the tick
 
 void TInterMeter::MeterTick(TObject* /*Sender*/) {
-  // 1.
+  // In the form designer the meter stays still unless it may run there.
   if (Designing() && !FDesignActive) return;
-  // 2.
-  bool found = false, lost = false, stable = false, connectedNow = false;
-  // 3.
-  if (StatusWindow != 0) {
-    DialupSource* source = dialup();
-    if (!source || !source->LinkExists(StatusWindow)) {
-      StatusWindow = 0;
-      lost = true;
-      ReleaseProcessHandle();
-    }
-  }
-  // 4. A link lost above can be replaced in the same tick.
+  TickEvents events;
+  DropVanishedLink(events);
+  // A link lost above can be replaced in the same tick.
   if (StatusWindow == 0)
-    if (FindStatusWindow() != 0) found = true;
-  // 5.
-  std::int32_t speed = 0, received = 0, sent = 0;
-  // 6.
-  if (StatusWindow != 0) {
-    ReadCounters(speed, received, sent);
-    bool quiet = received == FReceived;
-    if (FUseSentToDetermineStable) quiet = quiet && sent == FSent;
-    if (quiet && !WaitingForTraffic) {
-      StableCount = add32(StableCount, 1);
-      if (StableCount == FTimeOut) stable = true;
-    } else {
-      StableCount = 0;
-    }
-    if (speed == 0 && received == 0 && sent == 0) {
-      StatusWindow = 0;
-      ReleaseProcessHandle();
-      lost = true;
-      found = false;
-    }
+    if (FindStatusWindow() != 0) events.found = true;
+  TickCounters counters = ReadLink(events);
+  AddSample(counters);
+  TakeCounters(counters, events);
+  RaiseStateEvent(events);
+  // Every tick that ran ends with a scan, whatever happened.
+  if (OnScan) OnScan();
+}
+
+void TInterMeter::DropVanishedLink(TickEvents& events) {
+  if (StatusWindow == 0) return;
+  DialupSource* source = dialup();
+  if (!source || !source->LinkExists(StatusWindow)) {
+    StatusWindow = 0;
+    events.lost = true;
+    ReleaseProcessHandle();
   }
-  // 7.
+}
+
+// Reads the counters of the link, if there is one, and counts the quiet
+// ticks; a link that gives nothing at all counts as lost.
+TInterMeter::TickCounters TInterMeter::ReadLink(TickEvents& events) {
+  TickCounters counters;
+  if (StatusWindow == 0) return counters;
+  ReadCounters(counters.speed, counters.received, counters.sent);
+  bool quiet = counters.received == FReceived;
+  if (FUseSentToDetermineStable) quiet = quiet && counters.sent == FSent;
+  if (quiet && !WaitingForTraffic) {
+    StableCount = add32(StableCount, 1);
+    if (StableCount == FTimeOut) events.stable = true;
+  } else {
+    StableCount = 0;
+  }
+  if (counters.speed == 0 && counters.received == 0 && counters.sent == 0) {
+    StatusWindow = 0;
+    ReleaseProcessHandle();
+    events.lost = true;
+    events.found = false;
+  }
+  return counters;
+}
+
+// The tick's traffic goes into the next slot of the ring, and the graph
+// moves by one column at the next paint.
+void TInterMeter::AddSample(TickCounters& counters) {
   ++SampleIndex;
   if (SampleIndex > kSampleCount) SampleIndex = 1;
-  // 8. No traffic is counted for a tick without counters.
-  if (received == 0 && sent == 0) {
-    received = FReceived;
-    sent = FSent;
+  // No traffic is counted for a tick without counters.
+  if (counters.received == 0 && counters.sent == 0) {
+    counters.received = FReceived;
+    counters.sent = FSent;
   }
-  // 9.
-  Samples[static_cast<std::size_t>(SampleIndex)] = add32(mul32(sub32(received, FReceived), 10000), sub32(sent, FSent));
-  // 10.
+  Samples[static_cast<std::size_t>(SampleIndex)] =
+      add32(mul32(sub32(counters.received, FReceived), kReceivedWeight), sub32(counters.sent, FSent));
   ScrollPending = true;
   Invalidate();
-  // 11.
-  if (WaitingForTraffic && FReceived != received) {
+}
+
+// The first change of the received count after a link was found is the
+// connection. Speed and Scale are taken once and kept.
+void TInterMeter::TakeCounters(const TickCounters& counters, TickEvents& events) {
+  if (WaitingForTraffic && FReceived != counters.received) {
     WaitingForTraffic = false;
-    connectedNow = true;
+    events.connectedNow = true;
   }
-  // 12.
-  FReceived = received;
-  FSent = sent;
-  // 13. Speed and Scale are taken once and kept.
+  FReceived = counters.received;
+  FSent = counters.sent;
   if (FSpeed == 0) {
-    FSpeed = speed;
-    if (speed != 0) Scale = speed / 8;
+    FSpeed = counters.speed;
+    if (counters.speed != 0) Scale = counters.speed / kBitsPerByte;
   }
-  // 14. At most one state event.
-  if (lost) {
+}
+
+// At most one state event a tick, the first that applies.
+void TInterMeter::RaiseStateEvent(const TickEvents& events) {
+  if (events.lost) {
     FConnected = false;
     if (OnDisconnect) OnDisconnect();
-  } else if (found) {
+  } else if (events.found) {
     WaitingForTraffic = true;
-  } else if (stable) {
+  } else if (events.stable) {
     if (OnStable) OnStable();
-  } else if (connectedNow) {
+  } else if (events.connectedNow) {
     FConnected = true;
     if (OnConnect) OnConnect();
   }
-  // 15.
-  if (OnScan) OnScan();
 }
 
 // ---------------------------------------------------------------- drawing
@@ -243,13 +261,13 @@ void TInterMeter::DrawColumn(int x, std::int32_t v, int h) {
   // Rows below the graph are never seen; lines there are cut at its bottom
   // edge, which leaves every pixel of the column as it would be.
   auto visible = [h](std::int32_t y) { return std::min<std::int32_t>(y, h); };
-  std::int32_t low = (v == 0 ? 1 : v) % 10000;
+  std::int32_t low = (v == 0 ? 1 : v) % kReceivedWeight;
   std::int32_t y1 = sub32(h, div32(mul32(h, low), Scale));
   if (y1 < 0) y1 = 0;
   c.MoveTo(x, h);
   c.Pen().SetColor(FOutColor);
   c.LineTo(x, visible(y1));
-  std::int32_t high = v / 10000;
+  std::int32_t high = v / kReceivedWeight;
   std::int32_t y2 = sub32(y1, div32(mul32(h, high), Scale));
   if (y2 < 0) y2 = 0;
   c.Pen().SetColor(FInColor);
@@ -260,8 +278,20 @@ void TInterMeter::DrawColumn(int x, std::int32_t v, int h) {
 
 void TInterMeter::Paint(TCanvas& canvas) {
   TRect client = ClientRect();
-  int W = client.width(), H = client.height();
-  // 1. The frame: three rings, top and left edges in A, bottom and right in B.
+  PaintFrame(canvas, client.width(), client.height());
+  int graphWidth = client.width() - 2 * kFrameWidth, graphHeight = client.height() - 2 * kFrameWidth;
+  bool scroll = ScrollPending;
+  ScrollPending = false;
+  // Too small for a graph: the frame is all there is.
+  if (graphWidth <= 0 || graphHeight <= 0) return;
+  UpdateHistory(graphWidth, graphHeight, scroll);
+  canvas.CopyRect(Rect(kFrameWidth, kFrameWidth, graphWidth + kFrameWidth, graphHeight + kFrameWidth),
+                  HistoryBitmap->Canvas(), Rect(0, 0, graphWidth, graphHeight));
+}
+
+// Three rings, top and left edges in one colour, bottom and right in the
+// other, by the bevel.
+void TInterMeter::PaintFrame(TCanvas& canvas, int width, int height) {
   TColor A = clBtnFace, B = clBtnFace;
   if (FBevelOuter == TBevelCut::bvLowered) {
     A = clBtnShadow;
@@ -270,8 +300,8 @@ void TInterMeter::Paint(TCanvas& canvas) {
     A = cl3DLight;
     B = clBtnShadow;
   }
-  for (int i = 0; i < 3; ++i) {
-    int left = i, top = i, right = W - 1 - i, bottom = H - 1 - i;
+  for (int i = 0; i < kFrameWidth; ++i) {
+    int left = i, top = i, right = width - 1 - i, bottom = height - 1 - i;
     canvas.MoveTo(right, top);
     canvas.Pen().SetColor(A);
     canvas.LineTo(left, top);
@@ -280,33 +310,28 @@ void TInterMeter::Paint(TCanvas& canvas) {
     canvas.LineTo(right, bottom);
     canvas.LineTo(right, top);
   }
-  // 2. The inner area.
-  int Wb = W - 6, Hb = H - 6;
-  bool scroll = ScrollPending;
-  ScrollPending = false;
-  // 3. Full redraw or scroll by one column.
-  // Too small for a graph: the frame is all there is.
-  if (Wb <= 0 || Hb <= 0) return;
+}
+
+// A full redraw when the size changed or one was asked for, else a scroll
+// by one column when a new sample came; the columns are drawn right to
+// left, from the newest sample back through the ring.
+void TInterMeter::UpdateHistory(int width, int height, bool scroll) {
   int firstColumn = -1;
-  if (HistoryBitmap->Width() != Wb || HistoryBitmap->Height() != Hb || RedrawAll) {
-    HistoryBitmap->SetSize(Wb, Hb);
+  if (HistoryBitmap->Width() != width || HistoryBitmap->Height() != height || RedrawAll) {
+    HistoryBitmap->SetSize(width, height);
     RedrawAll = false;
     firstColumn = 0;
   } else if (scroll) {
     TCanvas& bc = HistoryBitmap->Canvas();
-    if (Wb > 1) bc.CopyRect(Rect(0, 0, Wb - 1, Hb), bc, Rect(1, 0, Wb, Hb));
-    firstColumn = Wb - 1;
+    if (width > 1) bc.CopyRect(Rect(0, 0, width - 1, height), bc, Rect(1, 0, width, height));
+    firstColumn = width - 1;
   }
-  // 4. Right to left, from the newest sample back through the ring.
-  if (firstColumn >= 0) {
-    int slot = SampleIndex;
-    for (int x = Wb - 1; x >= firstColumn; --x) {
-      DrawColumn(x, Samples[static_cast<std::size_t>(slot)], Hb);
-      if (--slot < 1) slot = kSampleCount;
-    }
+  if (firstColumn < 0) return;
+  int slot = SampleIndex;
+  for (int x = width - 1; x >= firstColumn; --x) {
+    DrawColumn(x, Samples[static_cast<std::size_t>(slot)], height);
+    if (--slot < 1) slot = kSampleCount;
   }
-  // 6.
-  canvas.CopyRect(Rect(3, 3, Wb + 3, Hb + 3), HistoryBitmap->Canvas(), Rect(0, 0, Wb, Hb));
 }
 
 void TInterMeter::PaintTo(QImage& image) {

@@ -19,6 +19,8 @@
 
 namespace lumbra {
 
+class DialupSource;
+
 // Connection events carry nothing, not even a sender.
 using TNotifyConnection = std::function<void()>;
 using TPanelBevel = TBevelCut;
@@ -29,6 +31,17 @@ class TInterMeter : public TPanel {
   static constexpr const char* kDialupProgram = "pppd";
   static constexpr int kSampleCount = 1024;
   static constexpr int kReadBufferSize = 37;
+  static constexpr UINT kTickMs = 1000;
+  static constexpr int kDefaultSize = 56;
+  static constexpr std::int32_t kDefaultTimeOut = 5;
+  // Bytes a tick that fill the graph's height until a line speed is read:
+  // an eighth of 14400 bits per second.
+  static constexpr std::int32_t kInitialScale = 1800;
+  static constexpr std::int32_t kBitsPerByte = 8;
+  // A sample is (received bytes) x kReceivedWeight + (sent bytes).
+  static constexpr std::int32_t kReceivedWeight = 10000;
+  // The frame's rings, in pixels on each side.
+  static constexpr int kFrameWidth = 3;
 
   explicit TInterMeter(TComponent* owner);
   ~TInterMeter() override;
@@ -66,7 +79,7 @@ class TInterMeter : public TPanel {
   // Draws the frame and the graph with the canvas's origin at the control.
   void Paint(TCanvas& canvas) override;
   // The frame's rings and the graph cover it, once there is room for both.
-  bool Opaque() const override { return Width() > 6 && Height() > 6; }
+  bool Opaque() const override { return Width() > 2 * kFrameWidth && Height() > 2 * kFrameWidth; }
   // Paints the control into an image of its own size (tests, previews).
   void PaintTo(QImage& image);
 
@@ -92,8 +105,8 @@ class TInterMeter : public TPanel {
   std::int32_t FReceived = 0;
   std::int32_t FSent = 0;
   std::int32_t FSpeed = 0;
-  std::int32_t FTimeOut = 5;
-  std::int32_t Scale = 1800;
+  std::int32_t FTimeOut = kDefaultTimeOut;
+  std::int32_t Scale = kInitialScale;
   // Slots 1 to 1024; slot 0 is not used.
   std::array<std::int32_t, kSampleCount + 1> Samples{};
   std::int32_t SampleIndex = 1;
@@ -106,6 +119,33 @@ class TInterMeter : public TPanel {
   // by itself a new column: the graph moves only for a paint this control
   // asked for with a new sample.
   bool ScrollPending = false;
+
+ private:
+  // What one tick found out; at most one of these becomes an event.
+  struct TickEvents {
+    bool found = false;
+    bool lost = false;
+    bool stable = false;
+    bool connectedNow = false;
+  };
+  // The counters as the tick read them; all 0 when nothing was read.
+  struct TickCounters {
+    std::int32_t speed = 0;
+    std::int32_t received = 0;
+    std::int32_t sent = 0;
+  };
+
+  bool FindDialupProcess(DialupSource& source);
+  // The tick's steps, in order.
+  void DropVanishedLink(TickEvents& events);
+  TickCounters ReadLink(TickEvents& events);
+  void AddSample(TickCounters& counters);
+  void TakeCounters(const TickCounters& counters, TickEvents& events);
+  void RaiseStateEvent(const TickEvents& events);
+
+  void PaintFrame(TCanvas& canvas, int width, int height);
+  // Brings the graph's bitmap up to date for an inner area of this size.
+  void UpdateHistory(int width, int height, bool scroll);
 };
 
 }  // namespace lumbra

@@ -8,6 +8,11 @@
 
 namespace lumbra {
 
+namespace {
+// Room for the login name, its terminator included.
+constexpr std::size_t kUserNameBufferSize = 40;
+}  // namespace
+
 TSysInfo32::TSysInfo32(TComponent* owner) : TComponent(owner) {
   // The first reading is raised to the start-up, which has nobody above it
   // to catch: a bad registration value gets the standard error report once
@@ -45,7 +50,7 @@ void TSysInfo32::ReadMemoryStatus() {
 
 void TSysInfo32::ReadVersion() {
   OSVERSIONINFOA vi;
-  vi.dwOSVersionInfoSize = 148;
+  vi.dwOSVersionInfoSize = sizeof(vi);
   if (!GetVersionExA(&vi)) return;
   switch (vi.dwPlatformId) {
     case VER_PLATFORM_WIN32s:
@@ -68,8 +73,8 @@ void TSysInfo32::ReadVersion() {
 }
 
 void TSysInfo32::ReadUserName() {
-  char buffer[40];
-  DWORD size = 40;
+  char buffer[kUserNameBufferSize];
+  DWORD size = sizeof(buffer);
   if (GetUserNameA(buffer, &size)) FLoginUserName = std::string(buffer);
 }
 

@@ -19,12 +19,12 @@ namespace lumbra {
 // character.
 class TString50 : public std::string {
  public:
-  static constexpr std::size_t MaxLength = 50;
+  static constexpr std::size_t kMaxLength = 50;
   TString50() = default;
-  TString50(const std::string& s) : std::string(CutText(s, MaxLength)) {}  // NOLINT: implicit like the string type
+  TString50(const std::string& s) : std::string(CutText(s, kMaxLength)) {}  // NOLINT: implicit like the string type
   TString50(const char* s) : TString50(std::string(s)) {}                  // NOLINT
   TString50& operator=(const std::string& s) {
-    std::string::assign(CutText(s, MaxLength));
+    std::string::assign(CutText(s, kMaxLength));
     return *this;
   }
   TString50& operator=(const char* s) { return *this = std::string(s); }

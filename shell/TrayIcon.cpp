@@ -78,7 +78,7 @@ void TTrayIcon::SetIcon(TIcon* value) {
 }
 
 void TTrayIcon::SetToolTip(const std::string& value) {
-  FToolTip = CutText(value, MaxToolTip);
+  FToolTip = CutText(value, kMaxToolTip);
   ModifyIcon();
 }
 

@@ -48,7 +48,7 @@ class TTrayIcon : public TComponent {
   // The record as last filled.
   const NOTIFYICONDATA& IconData() const { return FIconData; }
 
-  static constexpr std::size_t MaxToolTip = 62;
+  static constexpr std::size_t kMaxToolTip = 62;
 
  protected:
   void FillIconData();

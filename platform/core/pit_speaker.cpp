@@ -6,6 +6,35 @@ namespace lumbra {
 
 namespace {
 
+// A command byte: counter (bits 7-6), access (5-4), mode (3-1), BCD (0).
+constexpr int kCommandCounterShift = 6;
+constexpr int kCommandAccessShift = 4;
+constexpr int kCommandAccessMask = 3;
+constexpr int kCommandModeShift = 1;
+constexpr int kCommandModeMask = 7;
+constexpr BYTE kCommandBcdBit = 0x01;
+// Only channel 2 drives the speaker; 3 in the counter bits is the read-back
+// command, which changes no counter's setup.
+constexpr int kSpeakerCounter = 2;
+
+// A count of 0 stands for the counter's full range.
+constexpr std::uint32_t kFullBinaryCount = 65536;
+constexpr std::uint32_t kFullBcdCount = 10000;
+// A divisor of 1 holds the output without a wave.
+constexpr std::uint32_t kLowestToneDivisor = 2;
+
+// The timer's ports are write-only here and, like any port nobody answers,
+// read all ones.
+constexpr BYTE kUnclaimedPortValue = 0xFF;
+
+constexpr std::uint64_t kMsPerSecond = 1000;
+
+int CanonicalMode(int mode) {
+  if (mode == kPitModeRateGeneratorAgain) return kPitModeRateGenerator;
+  if (mode == kPitModeSquareWaveAgain) return kPitModeSquareWave;
+  return mode;
+}
+
 bool SameSound(const ToneChange& a, const ToneChange& b) {
   return a.sounding == b.sounding && a.divisor == b.divisor;
 }
@@ -37,18 +66,15 @@ void PitSpeaker::write(WORD port, BYTE value, std::uint64_t ms) {
   record(ms);
 }
 
-BYTE PitSpeaker::read(WORD port) const { return port == kSystemControlPort ? control_ : 0xFF; }
+BYTE PitSpeaker::read(WORD port) const { return port == kSystemControlPort ? control_ : kUnclaimedPortValue; }
 
 void PitSpeaker::command(BYTE value) {
-  // Bits 7-6 select the counter: only channel 2 drives the speaker (3 is
-  // the read-back command, which changes no counter's setup).
-  if ((value >> 6) != 2) return;
-  int access = (value >> 4) & 3;
-  if (access == 0) return;  // counter latch: the count goes on
+  if ((value >> kCommandCounterShift) != kSpeakerCounter) return;
+  int access = (value >> kCommandAccessShift) & kCommandAccessMask;
+  if (access == kPitAccessLatch) return;  // the count goes on
   access_ = access;
-  int mode = (value >> 1) & 7;
-  mode_ = mode >= 6 ? mode - 4 : mode;  // 6 and 7 are 2 and 3
-  bcd_ = (value & 1) != 0;
+  mode_ = CanonicalMode((value >> kCommandModeShift) & kCommandModeMask);
+  bcd_ = (value & kCommandBcdBit) != 0;
   // A new command stops the counter until its count has been written.
   counting_ = false;
   highNext_ = false;
@@ -56,9 +82,9 @@ void PitSpeaker::command(BYTE value) {
 
 void PitSpeaker::load(BYTE value) {
   std::uint32_t raw;
-  if (access_ == 1) {
+  if (access_ == kPitAccessLowByte) {
     raw = value;
-  } else if (access_ == 2) {
+  } else if (access_ == kPitAccessHighByte) {
     raw = static_cast<std::uint32_t>(value) << 8;
   } else if (!highNext_) {
     pendingLow_ = value;
@@ -69,15 +95,15 @@ void PitSpeaker::load(BYTE value) {
     highNext_ = false;
   }
   std::uint32_t count = bcd_ ? BcdValue(raw) : raw;
-  if (count == 0) count = bcd_ ? 10000 : 65536;
+  if (count == 0) count = bcd_ ? kFullBcdCount : kFullBinaryCount;
   divisor_ = count;
   counting_ = true;
 }
 
 bool PitSpeaker::sounding() const {
-  // Bit 0 lets the counter run, bit 1 connects its output to the speaker;
-  // only the square-wave mode makes a tone (a divisor of 1 is not one).
-  return (control_ & 3) == 3 && counting_ && mode_ == 3 && divisor_ >= 2;
+  // Only the square-wave mode makes a tone.
+  return (control_ & kSpeakerOnBits) == kSpeakerOnBits && counting_ && mode_ == kPitModeSquareWave &&
+         divisor_ >= kLowestToneDivisor;
 }
 
 ToneChange PitSpeaker::current(std::uint64_t ms) const {
@@ -108,7 +134,7 @@ void PitSpeaker::discardBefore(std::uint64_t ms) {
 // ------------------------------------------------------------------ samples
 
 SquareWaveRenderer::SquareWaveRenderer(unsigned sampleRate, std::int16_t amplitude)
-    : rate_(sampleRate ? sampleRate : 48000), amplitude_(amplitude) {}
+    : rate_(sampleRate ? sampleRate : kDefaultSampleRate), amplitude_(amplitude) {}
 
 void SquareWaveRenderer::seek(std::uint64_t ms) {
   originMs_ = ms;
@@ -117,12 +143,12 @@ void SquareWaveRenderer::seek(std::uint64_t ms) {
   wasSounding_ = false;
 }
 
-std::uint64_t SquareWaveRenderer::positionMs() const { return originMs_ + done_ * 1000 / rate_; }
+std::uint64_t SquareWaveRenderer::positionMs() const { return originMs_ + done_ * kMsPerSecond / rate_; }
 
 std::size_t SquareWaveRenderer::samplesUntil(std::uint64_t ms) const {
   if (ms <= originMs_) return 0;
   // First sample index whose time is at or after ms.
-  std::uint64_t end = ((ms - originMs_) * rate_ + 999) / 1000;
+  std::uint64_t end = ((ms - originMs_) * rate_ + kMsPerSecond - 1) / kMsPerSecond;
   return end > done_ ? static_cast<std::size_t>(end - done_) : 0;
 }
 
@@ -132,7 +158,7 @@ void SquareWaveRenderer::render(const std::vector<ToneChange>& timeline, std::in
   ToneChange tone;
   bool known = false;
   for (std::size_t i = 0; i < count; ++i, ++done_) {
-    std::uint64_t t = originMs_ + done_ * 1000 / rate_;
+    std::uint64_t t = originMs_ + done_ * kMsPerSecond / rate_;
     if (!known || t >= next_change || t < tone_ms) {
       tone = ToneAt(timeline, t);
       tone_ms = t;

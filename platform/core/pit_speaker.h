@@ -18,6 +18,33 @@ constexpr WORD kPitCommandPort = 0x43;
 constexpr WORD kSystemControlPort = 0x61;
 constexpr std::uint32_t kPitClockHz = 1193181;
 
+// The counter modes of the 8254, as bits 3-1 of a command give them; 6 and
+// 7 are the rate generator and the square wave again.
+constexpr int kPitModeInterruptOnTerminalCount = 0;
+constexpr int kPitModeOneShot = 1;
+constexpr int kPitModeRateGenerator = 2;
+constexpr int kPitModeSquareWave = 3;
+constexpr int kPitModeSoftwareStrobe = 4;
+constexpr int kPitModeHardwareStrobe = 5;
+constexpr int kPitModeRateGeneratorAgain = 6;
+constexpr int kPitModeSquareWaveAgain = 7;
+
+// How a counter takes its count, as bits 5-4 of a command give it; 0 is not
+// an access mode but the latch command.
+constexpr int kPitAccessLatch = 0;
+constexpr int kPitAccessLowByte = 1;
+constexpr int kPitAccessHighByte = 2;
+constexpr int kPitAccessLowThenHigh = 3;
+
+// The speaker's bits of the system control port: the gate lets timer
+// channel 2 count, the data bit connects its output to the speaker. With
+// both set the tone sounds.
+constexpr BYTE kSpeakerGateBit = 0x01;
+constexpr BYTE kSpeakerDataBit = 0x02;
+constexpr BYTE kSpeakerOnBits = kSpeakerGateBit | kSpeakerDataBit;
+
+constexpr unsigned kDefaultSampleRate = 48000;
+
 // From `ms` on, the speaker sounds a square wave of `frequency` Hz
 // (kPitClockHz / divisor) or is silent (frequency and divisor 0).
 struct ToneChange {
@@ -66,8 +93,8 @@ class PitSpeaker {
   ToneChange current(std::uint64_t ms) const;
 
   BYTE control_ = 0;
-  int access_ = 3;           // 1 low byte, 2 high byte, 3 low then high
-  int mode_ = 0;
+  int access_ = kPitAccessLowThenHigh;
+  int mode_ = kPitModeInterruptOnTerminalCount;
   bool bcd_ = false;
   bool counting_ = false;    // a full count has been written since the command
   bool highNext_ = false;    // low/high access: the next byte is the high one
@@ -83,7 +110,9 @@ class PitSpeaker {
 // render as silence rather than aliasing.
 class SquareWaveRenderer {
  public:
-  explicit SquareWaveRenderer(unsigned sampleRate = 48000, std::int16_t amplitude = 6000);
+  static constexpr std::int16_t kDefaultAmplitude = 6000;
+
+  explicit SquareWaveRenderer(unsigned sampleRate = kDefaultSampleRate, std::int16_t amplitude = kDefaultAmplitude);
 
   unsigned sampleRate() const { return rate_; }
   // The next sample is the one at core time `ms`.
@@ -106,6 +135,6 @@ class SquareWaveRenderer {
 
 // The samples of [fromMs, toMs) of a timeline, rendered in one go.
 std::vector<std::int16_t> RenderTimeline(const std::vector<ToneChange>& timeline, std::uint64_t fromMs,
-                                         std::uint64_t toMs, unsigned sampleRate = 48000);
+                                         std::uint64_t toMs, unsigned sampleRate = kDefaultSampleRate);
 
 }  // namespace lumbra
