@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/core/dialup.h"
-#include "platform/core/platform.h"
+#include "platform/core/dialup_status.h"
+#include "platform/core/toolhelp.h"
 
 namespace lumbra {
 
 namespace {
-
-DialupSource* dialup() { return HasPlatform() ? CurrentPlatform().dialup : nullptr; }
 
 // 32-bit signed arithmetic that wraps, as the counters and samples do.
 std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
@@ -73,7 +71,7 @@ TInterMeter::~TInterMeter() {
 
 void TInterMeter::ReleaseProcessHandle() {
   if (ProcessHandle != 0)
-    if (auto* d = dialup()) d->CloseProcess(ProcessHandle);
+    CloseHandle(ProcessHandle);
   ProcessHandle = 0;
 }
 
@@ -122,35 +120,39 @@ void TInterMeter::SetOutColor(TColor value) {
 // ---------------------------------------------------------------- discovery and reading
 
 HWND TInterMeter::FindStatusWindow() {
-  DialupSource* source = dialup();
-  if (!source) return 0;
   // No program, no window; only the first matching process is tried.
-  if (!FindDialupProcess(*source)) return 0;
-  HWND window = source->StatusLink(ProcessId);
+  if (!FindDialupProcess()) return 0;
+  HWND window = FindStatusDialog(ProcessId);
   if (window == 0) return 0;
-  ProcessHandle = source->OpenProcess(ProcessId);
+  ProcessHandle = OpenProcess(PROCESS_VM_READ, FALSE, ProcessId);
   StatusWindow = window;
   return window;
 }
 
 // The first process whose lowered path holds the program's name becomes
-// ProcessId; the snapshot is gone with its scope.
-bool TInterMeter::FindDialupProcess(DialupSource& source) {
-  if (auto snapshot = source.ProcessSnapshot()) {
-    for (const DialupProcess& entry : *snapshot) {
-      if (lowered(entry.exeFile).find(kDialupProgram) != std::string::npos) {
-        ProcessId = entry.processId;
-        return true;
-      }
+// ProcessId; the snapshot is closed whatever the walk found.
+bool TInterMeter::FindDialupProcess() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  const std::string program = DialupProgramName();
+  bool matched = false;
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32First(snapshot, &entry); more && !matched; more = Process32Next(snapshot, &entry)) {
+    if (lowered(entry.szExeFile).find(program) != std::string::npos) {
+      ProcessId = entry.th32ProcessID;
+      matched = true;
     }
   }
-  return false;
+  CloseHandle(snapshot);
+  return matched;
 }
 
 void TInterMeter::ReadCounters(std::int32_t& speed, std::int32_t& received, std::int32_t& sent) {
-  DialupSource* source = dialup();
-  if (!source || StatusWindow == 0) return;
-  if (!source->ReadStatus(ProcessHandle, StatusWindow, ReadBuffer.get())) return;
+  if (StatusWindow == 0) return;
+  const DWORD address = GetStatusRecordAddress(StatusWindow);
+  if (address == 0) return;
+  if (!ReadProcessMemory(ProcessHandle, address, ReadBuffer.get(), kDialupRecordSize, nullptr)) return;
   speed = le32(ReadBuffer.get() + kDialupSpeedOffset);
   received = le32(ReadBuffer.get() + kDialupReceivedOffset);
   sent = le32(ReadBuffer.get() + kDialupSentOffset);
@@ -176,8 +178,7 @@ void TInterMeter::MeterTick(TObject* /*Sender*/) {
 
 void TInterMeter::DropVanishedLink(TickEvents& events) {
   if (StatusWindow == 0) return;
-  DialupSource* source = dialup();
-  if (!source || !source->LinkExists(StatusWindow)) {
+  if (!IsStatusDialog(StatusWindow)) {
     StatusWindow = 0;
     events.lost = true;
     ReleaseProcessHandle();

@@ -4,8 +4,8 @@
 // samples, tracks whether a connection is up and raises its events. It draws
 // the samples as a scrolling bar graph inside a three-pixel frame.
 //
-// The program is found by name in the process snapshot ("pppd" on Linux);
-// the link and its record come through CurrentPlatform().dialup.
+// The program is found by name in the process snapshot; its status dialog
+// and the record behind it through the dial-up operations of the platform.
 #pragma once
 
 #include <array>
@@ -19,7 +19,6 @@
 
 namespace lumbra {
 
-class DialupSource;
 
 // Connection events carry nothing, not even a sender.
 using TNotifyConnection = std::function<void()>;
@@ -27,8 +26,6 @@ using TPanelBevel = TBevelCut;
 
 class TInterMeter : public TPanel {
  public:
-  // The name searched for, lowered, anywhere in each process's lowered path.
-  static constexpr const char* kDialupProgram = "pppd";
   static constexpr int kSampleCount = 1024;
   static constexpr int kReadBufferSize = 37;
   static constexpr UINT kTickMs = 1000;
@@ -135,7 +132,7 @@ class TInterMeter : public TPanel {
     std::int32_t sent = 0;
   };
 
-  bool FindDialupProcess(DialupSource& source);
+  bool FindDialupProcess();
   // The tick's steps, in order.
   void DropVanishedLink(TickEvents& events);
   TickCounters ReadLink(TickEvents& events);

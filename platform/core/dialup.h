@@ -1,8 +1,7 @@
-// What the traffic meter reaches of the dial-up networking program: the
-// running processes, the status link a process runs (the connection status
-// dialog on Windows, the ppp interface on Linux) and the 36-byte status
-// record behind it. The meter keeps its own search and state machine; this
-// answers the questions it asks, one operation for each system call it made.
+// The dial-up service behind the process and status-dialog operations
+// (toolhelp.h, dialup_status.h): the running processes, the status link a
+// process runs (the connection status dialog on Windows, the ppp interface
+// on Linux) and the 36-byte status record behind it.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/dialup_status.h"
 #include "platform/core/wintypes.h"
 
 namespace lumbra {
@@ -20,15 +20,11 @@ struct DialupProcess {
   std::string exeFile;  // the executable's path, as the system reports it
 };
 
-// The status record: 32-bit little-endian fields.
-constexpr std::size_t kDialupRecordSize = 36;
-constexpr std::size_t kDialupSpeedOffset = 4;      // line speed, bits per second
-constexpr std::size_t kDialupReceivedOffset = 28;  // bytes received since the link began
-constexpr std::size_t kDialupSentOffset = 32;      // bytes sent since the link began
-
 class DialupSource {
  public:
   virtual ~DialupSource() = default;
+  // The program's name as it appears, lowered, in its process's path.
+  virtual const char* ProgramName() const = 0;
   // The running processes in the system's order; nullopt when no snapshot
   // can be taken.
   virtual std::optional<std::vector<DialupProcess>> ProcessSnapshot() = 0;

@@ -9,6 +9,7 @@ void ResetCoreState() {
   ResetScreenState();
   ResetMenuState();
   ResetShellState();
+  ResetToolhelpState();
   ResetRegistryState();
   ResetIconFileState();
   ResetIconTable();

@@ -11,6 +11,7 @@ void ResetApplicationState();  // application.cpp: the application object
 void ResetScreenState();       // screen.cpp: the screen object
 void ResetMenuState();         // menus.cpp
 void ResetShellState();        // shellapi.cpp: icons shown in the notification area
+void ResetToolhelpState();     // toolhelp.cpp: process snapshots
 void ResetRegistryState();     // registry.cpp: open keys
 void ResetIconFileState();     // icofile.cpp: kept icon files
 void ResetIconTable();         // graphics.cpp: icon handles

@@ -46,6 +46,7 @@ class PppDialup : public DialupSource {
   PppDialup(const PppDialup&) = delete;
   PppDialup& operator=(const PppDialup&) = delete;
 
+  const char* ProgramName() const override { return "pppd"; }
   std::optional<std::vector<DialupProcess>> ProcessSnapshot() override;
   HANDLE OpenProcess(DWORD processId) override;
   void CloseProcess(HANDLE process) override;

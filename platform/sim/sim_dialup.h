@@ -29,6 +29,7 @@ class SimDialup : public DialupSource {
     std::deque<Status> queue;
   };
 
+  const char* ProgramName() const override { return "pppd"; }
   std::optional<std::vector<DialupProcess>> ProcessSnapshot() override;
   HANDLE OpenProcess(DWORD processId) override;
   void CloseProcess(HANDLE process) override;
