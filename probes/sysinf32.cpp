@@ -123,9 +123,6 @@ void TSysInfo32::ReadRegistration() {
   // Released on every path, also when a read raises.
   auto reg = std::make_unique<TRegistry>();
   reg->SetRootKey(HKEY_LOCAL_MACHINE);
-  // The machine view is read-only: asking for full access would always fail
-  // and leave the panel empty, so ask for reading only.
-  reg->SetAccess(KEY_READ);
   if (reg->OpenKey(key, false)) {
     FRegisteredOrganization = reg->ReadString("RegisteredOrganization");
     FRegisteredOwner = reg->ReadString("RegisteredOwner");

@@ -268,7 +268,7 @@ TEST(LinuxMachineView, UsesTheMachineFileWhenThereIsOne) {
   EXPECT_EQ(Query(view, kWinKey, "RegisteredOrganization"), "Analytical Engines Ltd");
   EXPECT_EQ(Query(view, kNtKey, "RegisteredOwner"), "Charles Babbage");
   EXPECT_FALSE(Query(view, kNtKey, "ProductID"));  // the file is the whole view
-  EXPECT_EQ(view.openKey(kWinKey, true), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(view.openKey(kWinKey, true), ERROR_SUCCESS);
   EXPECT_EQ(view.setValue(kWinKey, "RegisteredOwner", RegString("Eve")), ERROR_ACCESS_DENIED);
   EXPECT_EQ(Query(view, kWinKey, "RegisteredOwner"), "Ada Lovelace");
 }

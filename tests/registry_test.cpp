@@ -291,13 +291,14 @@ TEST_F(RegistryApi, SubkeysOpenRelativeToAnOpenKey) {
 TEST_F(RegistryApi, AccessRightsAreEnforced) {
   m.machine.putString("Software\\Microsoft\\Windows\\CurrentVersion", "ProductID", "x");
   HKEY k = 0;
-  // The machine view is read-only: full access is refused, reading is not.
-  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_ALL_ACCESS, &k),
-            ERROR_ACCESS_DENIED);
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ, &k),
+  // The machine view is read-only: it opens with full access, as the
+  // machine's branch did on Windows 9x, and refuses every write.
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_ALL_ACCESS, &k),
             ERROR_SUCCESS);
   EXPECT_EQ(RegSetValueExA(k, "ProductID", 0, REG_SZ, reinterpret_cast<const BYTE*>("y"), 1), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteValueA(k, "ProductID"), ERROR_ACCESS_DENIED);
   RegCloseKey(k);
+  EXPECT_EQ(m.machine.getString("Software\\Microsoft\\Windows\\CurrentVersion", "ProductID"), std::optional<std::string>("x"));
   EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0, KEY_READ, nullptr, &k, nullptr),
             ERROR_ACCESS_DENIED);
   EXPECT_FALSE(m.machine.hasKey("Software\\New"));
@@ -399,7 +400,11 @@ TEST_F(RegistryApi, TRegistryOnTheReadOnlyMachineView) {
   m.machine.putString("Software\\Microsoft\\Windows\\CurrentVersion", "RegisteredOwner", "Ada");
   TRegistry reg;
   reg.SetRootKey(HKEY_LOCAL_MACHINE);
-  EXPECT_FALSE(reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion", false));  // full access refused
+  // Opened with full access, as the information panel asks; writes fail.
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion", false));
+  EXPECT_EQ(reg.ReadString("RegisteredOwner"), "Ada");
+  EXPECT_THROW(reg.WriteString("RegisteredOwner", "Eve"), ERegistryException);
+  EXPECT_FALSE(reg.OpenKey("\\Software\\Lumbra", true));  // nothing can be made
   ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion"));
   EXPECT_EQ(reg.Access(), KEY_ALL_ACCESS);
   EXPECT_EQ(reg.ReadString("RegisteredOwner"), "Ada");

@@ -154,14 +154,15 @@ LONG TreeRegistryStore::change(Change&& fn) {
 }
 
 LONG TreeRegistryStore::openKey(const std::string& path, bool write) {
-  if (!tree_.find(path)) return ERROR_FILE_NOT_FOUND;
-  if (write && readOnly_) return ERROR_ACCESS_DENIED;
-  return ERROR_SUCCESS;
+  // A read-only store opens with any rights asked for, as the machine's
+  // branch did on Windows 9x; its writes are refused one by one.
+  (void)write;
+  return tree_.find(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 LONG TreeRegistryStore::createKey(const std::string& path, bool write, bool* created) {
   if (created) *created = false;
-  if (tree_.find(path)) return (write && readOnly_) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  if (tree_.find(path)) return ERROR_SUCCESS;
   LONG e = change([&](RegistryTree& next) {
     next.create(path);
     return static_cast<LONG>(ERROR_SUCCESS);

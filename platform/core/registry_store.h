@@ -47,8 +47,8 @@ class RegistryStore {
   virtual ~RegistryStore() = default;
 
   // Opens an existing key. `write` asks for the right to change it; a store
-  // that can't be changed answers ERROR_ACCESS_DENIED. Otherwise
-  // ERROR_SUCCESS or ERROR_FILE_NOT_FOUND.
+  // that can't be changed still opens, and refuses each change with
+  // ERROR_ACCESS_DENIED. ERROR_SUCCESS or ERROR_FILE_NOT_FOUND.
   virtual LONG openKey(const std::string& path, bool write) = 0;
   // Opens a key, creating it and any missing parents. `created` (optional)
   // tells whether anything was made.
