@@ -25,7 +25,7 @@
 #include "platform/core/classes.h"
 #include "platform/core/pit_speaker.h"
 #include "platform/core/platform.h"
-#include "platform/linux/port_speaker.h"
+#include "platform/linux/linux_ports.h"
 #include "platform/sim/sim_machine.h"
 #include "shell/PCSpk.h"
 #include "tests/square_wave_tones.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/port_speaker.h"
+#include "platform/linux/linux_ports.h"
 
 #include <alsa/asoundlib.h>
 
