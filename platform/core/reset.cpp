@@ -10,7 +10,6 @@ void ResetCoreState() {
   ResetMenuState();
   ResetShellState();
   ResetRegistryState();
-  ResetIconFileState();
   ResetIconTable();
   ResetMessageState();
   ResetWindowState();

@@ -12,7 +12,6 @@ void ResetScreenState();       // screen.cpp: the screen object
 void ResetMenuState();         // menus.cpp
 void ResetShellState();        // shellapi.cpp: icons shown in the notification area
 void ResetRegistryState();     // registry.cpp: open keys
-void ResetIconFileState();     // icofile.cpp: kept icon files
 void ResetIconTable();         // graphics.cpp: icon handles
 void ResetMessageState();      // messages.cpp: posted messages, timers
 void ResetWindowState();       // window_table.cpp: windows, classes, procedures
