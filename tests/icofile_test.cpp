@@ -1,13 +1,10 @@
 // Icon and cursor files: every pixel format the decoder takes, the choice of
 // picture, and malformed files that must be refused without harm.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QBuffer>
 #include <QImage>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 
@@ -17,8 +14,8 @@
 #include "platform/core/icofile.h"
 #include "platform/core/platform.h"
 #include "platform/core/resources.h"
-#include "platform/linux/inotify_notices.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/shipped_files.h"
 
 namespace lumbra {
 namespace {
@@ -457,18 +454,12 @@ TEST(IcoFile, EveryTruncationAndRandomDamageIsRefusedCleanly) {
 
 // ------------------------------------------------------------------ files
 
+// Icon files read through the platform: the simulated machine's files.
 class IconFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("lumbra-ico-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    auto path = dir_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    return path.string();
+  const std::string& Put(const std::string& name, const Bytes& bytes) {
+    m.process.files[name] = bytes;
+    return name;
   }
   // Two icon files of the same size, one all white, one all black.
   static std::pair<Bytes, Bytes> WhiteAndBlack() {
@@ -480,30 +471,37 @@ class IconFiles : public ::testing::Test {
     white.value = [](int, int) { return 0xFFFFFFu; };
     return {Ico(white), Ico(black)};
   }
-  std::filesystem::path dir_;
+  sim::SimMachine m;
 };
 
 TEST_F(IconFiles, LoadsAFileAndKeepsThePictureOnEveryError) {
   TIcon icon;
-  icon.LoadFromFile(Write("good.ico", Ico(SmallDib())));
+  icon.LoadFromFile(Put("good.ico", Ico(SmallDib())));
   ASSERT_EQ(icon.Width(), 3);
   const QImage before = icon.Image();
 
-  const std::string missing = (dir_ / "missing.ico").string();
-  try {
-    icon.LoadFromFile(missing);
-    ADD_FAILURE() << "no error";
-  } catch (const EFOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
+  // Not there, or there but failing to read: both can't be opened.
+  Put("unreadable.ico", Ico(SmallDib()));
+  m.process.unreadable.insert("unreadable.ico");
+  for (const std::string name : {"missing.ico", "unreadable.ico"}) {
+    try {
+      icon.LoadFromFile(name);
+      ADD_FAILURE() << "no error for " << name;
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file " + name);
+    }
   }
-  EXPECT_THROW(icon.LoadFromFile(dir_.string()), EFOpenError);  // a directory is no file
   Bytes bad = Ico(SmallDib());
   bad[2] = 7;
-  try {
-    icon.LoadFromFile(Write("bad.ico", bad));
-    ADD_FAILURE() << "no error";
-  } catch (const EInvalidGraphic& e) {
-    EXPECT_STREQ(e.what(), "Icon image is not valid");
+  Bytes huge = Ico(SmallDib());
+  huge.resize(static_cast<std::size_t>(kMaxIconFileBytes) + 1);
+  for (const auto& [name, bytes] : {std::pair{"bad.ico", bad}, std::pair{"huge.ico", huge}}) {
+    try {
+      icon.LoadFromFile(Put(name, bytes));
+      ADD_FAILURE() << "no error for " << name;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_STREQ(e.what(), "Icon image is not valid") << name;
+    }
   }
   EXPECT_EQ(icon.Image(), before);
 }
@@ -517,42 +515,34 @@ TEST_F(IconFiles, EveryLoadSeesTheFileAsItIsNow) {
   TIcon icon;
   // The same picture loaded again changes nothing, not even the handle; a
   // different one replaces both.
-  icon.LoadFromFile(Write("3.ico", w));
+  icon.LoadFromFile(Put("3.ico", w));
   const HICON first = icon.Handle();
-  icon.LoadFromFile(Write("3.ico", w));
+  icon.LoadFromFile(Put("3.ico", w));
   EXPECT_EQ(icon.Handle(), first);
-  icon.LoadFromFile(Write("3.ico", b));
+  icon.LoadFromFile(Put("3.ico", b));
   EXPECT_NE(icon.Handle(), first);
   for (int round = 0; round < 2; ++round) {
-    icon.LoadFromFile(Write("3.ico", w));
+    icon.LoadFromFile(Put("3.ico", w));
     EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);
-    icon.LoadFromFile(Write("3.ico", b));
+    icon.LoadFromFile(Put("3.ico", b));
     EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
   }
   Bytes bad = w;
   bad[2] = 7;
-  EXPECT_THROW(icon.LoadFromFile(Write("3.ico", bad)), EInvalidGraphic);
+  EXPECT_THROW(icon.LoadFromFile(Put("3.ico", bad)), EInvalidGraphic);
   EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
-  // Replaced by a rename, then gone, then back.
-  const std::string path = Write("3.ico", b);
-  icon.LoadFromFile(path);
-  std::filesystem::rename(Write("new.ico", w), path);
-  icon.LoadFromFile(path);
+  // Gone, then back.
+  m.process.files.erase("3.ico");
+  EXPECT_THROW(icon.LoadFromFile("3.ico"), EFOpenError);
+  icon.LoadFromFile(Put("3.ico", w));
   EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);
-  std::filesystem::remove(path);
-  EXPECT_THROW(icon.LoadFromFile(path), EFOpenError);
-  std::filesystem::create_directory(path);
-  EXPECT_THROW(icon.LoadFromFile(path), EFOpenError);
-  std::filesystem::remove(path);
-  icon.LoadFromFile(Write("3.ico", b));
-  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
 }
 
 // The icon and its handle carry every size the file is drawn at, and a
 // copy keeps them all.
 TEST_F(IconFiles, EverySizeOfTheFileReachesTheIconAndItsHandle) {
   TIcon icon;
-  icon.LoadFromFile(Write("sizes.ico", File(1, {Solid(16, 4, 0x0000FF), Solid(32, 32, 0xFF0000)})));
+  icon.LoadFromFile(Put("sizes.ico", File(1, {Solid(16, 4, 0x0000FF), Solid(32, 32, 0xFF0000)})));
   EXPECT_EQ(icon.Width(), 32);  // a single-size user draws the largest
   const std::vector<QSize> both{QSize(32, 32), QSize(16, 16)};
   EXPECT_EQ(SizesOf(icon.Images()), both);
@@ -564,148 +554,26 @@ TEST_F(IconFiles, EverySizeOfTheFileReachesTheIconAndItsHandle) {
   EXPECT_EQ(SizesOf(IconImages(copy.Handle())), both);
 }
 
-TEST_F(IconFiles, BareNameIsLookedForInTheCurrentDirectory) {
-  Write("2.ico", Ico(SmallDib()));
-  auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir_);
+// The name goes to the platform as given; the compiled-in pictures (":/")
+// never do.
+TEST_F(IconFiles, FileNamesReachThePlatformAsGivenAndResourcesNever) {
+  Put("2.ico", Ico(SmallDib()));
   TIcon icon;
-  EXPECT_NO_THROW(icon.LoadFromFile("2.ico"));
-  try {
-    icon.LoadFromFile("1.ico");
-    ADD_FAILURE() << "no error";
-  } catch (const EFOpenError& e) {
-    EXPECT_STREQ(e.what(), "Cannot open file 1.ico");
-  }
-  std::filesystem::current_path(old);
-  EXPECT_EQ(icon.Width(), 3);
-}
-
-// ------------------------------------------------------- watched files
-
-// The kernel's notices, in a directory of their own (the working directory,
-// as for the program's bare icon names).
-class WatchedFiles : public IconFiles {
- protected:
-  void SetUp() override {
-    IconFiles::SetUp();
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    notices_ = std::make_unique<linuxp::InotifyNotices>();
-    ASSERT_GE(notices_->fd(), 0);
-  }
-  void TearDown() override {
-    notices_.reset();
-    std::filesystem::current_path(old_);
-    IconFiles::TearDown();
-  }
-  // Whether the notices moved since the last call.
-  bool Moved() {
-    notices_->serve();
-    const bool moved = notices_->changes() != last_;
-    last_ = notices_->changes();
-    return moved;
-  }
-  std::filesystem::path old_;
-  std::unique_ptr<linuxp::InotifyNotices> notices_;
-  std::uint64_t last_ = 0;
-};
-
-TEST_F(WatchedFiles, EveryKindOfChangeToAWatchedNameIsNoticed) {
-  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-      {"write", [&] { std::ofstream("a.ico", std::ios::app) << "x"; }},
-      {"truncate", [&] { std::filesystem::resize_file("a.ico", 0); }},
-      {"chmod", [&] { std::filesystem::permissions("a.ico", std::filesystem::perms::owner_read); }},
-      {"rename over", [&] { std::filesystem::rename(Write("b.ico", {1, 2}), "a.ico"); }},
-      {"delete", [&] { std::filesystem::remove("a.ico"); }},
-      {"hard link", [&] { std::filesystem::create_hard_link("a.ico", "c.ico"); }},
-  };
-  for (const auto& [what, change] : changes) {
-    SCOPED_TRACE(what);
-    std::filesystem::remove("c.ico");
-    Write("a.ico", {0, 0, 1, 0});
-    ASSERT_TRUE(notices_->watch("a.ico"));
-    Moved();
-    EXPECT_FALSE(Moved());
-    change();
-    EXPECT_TRUE(Moved());
-  }
-  // A file reached through a second name is still watched when the first
-  // name lets go of it.
-  std::filesystem::remove("c.ico");
-  Write("a.ico", {0, 0, 1, 0});
-  std::filesystem::create_hard_link("a.ico", "c.ico");
-  ASSERT_TRUE(notices_->watch("a.ico"));
-  ASSERT_TRUE(notices_->watch("c.ico"));
-  notices_->unwatch("a.ico");
-  Moved();
-  std::ofstream("c.ico", std::ios::app) << "x";
-  EXPECT_TRUE(Moved());
-}
-
-TEST_F(WatchedFiles, NamesThatCannotBeWatchedReliablyAreRefused) {
-  Write("a.ico", {0});
-  std::filesystem::create_directory("sub");
-  Write("sub/a.ico", {0});
-  std::filesystem::create_symlink("a.ico", "link.ico");
-  for (const char* name : {"sub/a.ico", "./a.ico", "link.ico", "missing.ico", "sub", ""}) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(notices_->watch(name));
-  }
-}
-
-// With notices in force a watched picture file is not looked at again until
-// they move; then the file is read as it is now.
-TEST_F(WatchedFiles, IconReadsFollowTheNotices) {
-  const auto [w, b] = WhiteAndBlack();
-  sim::SimMachine m;
-  CurrentPlatform().files = notices_.get();
-  TIcon icon;
-  Write("3.ico", w);
-  icon.LoadFromFile("3.ico");
-  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);
-
-  Write("3.ico", b);
-  icon.LoadFromFile("3.ico");
-  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu) << "looked at though nothing was noticed yet";
-  notices_->serve();
-  icon.LoadFromFile("3.ico");
-  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
-
-  std::filesystem::rename(Write("new.ico", w), "3.ico");
-  notices_->serve();
-  icon.LoadFromFile("3.ico");
-  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);
-  // A write into the file that replaced the first one is noticed too.
-  Write("3.ico", b);
-  notices_->serve();
-  icon.LoadFromFile("3.ico");
-  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
-
-  std::filesystem::remove("3.ico");
-  notices_->serve();
-  EXPECT_THROW(icon.LoadFromFile("3.ico"), EFOpenError);
-  EXPECT_THROW(icon.LoadFromFile("3.ico"), EFOpenError);
-  Write("3.ico", w);
-  notices_->serve();
-  icon.LoadFromFile("3.ico");
-  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);
-
-  // A name the notices refuse is read every time.
-  std::filesystem::create_symlink("3.ico", "2.ico");
   icon.LoadFromFile("2.ico");
-  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFFFFFFFFu);
-  Write("3.ico", b);
-  icon.LoadFromFile("2.ico");
-  EXPECT_EQ(icon.Image().pixel(0, 0), 0xFF000000u);
+  LoadIconResource(icon, "lumbra");
+  EXPECT_THROW(icon.LoadFromFile("./2.ico"), EFOpenError);
+  EXPECT_EQ(m.process.reads, (std::vector<std::string>{"2.ico", "./2.ico"}));
+  EXPECT_EQ(icon.Width(), 32);
 }
 
 // The pictures shipped with the program decode, and the compiled-in ones
 // are reachable without any setup by the caller.
 TEST(ProgramResources, ShippedIconsAndTheSizerCursorDecode) {
-  const std::filesystem::path res = std::filesystem::path(LUMBRA_FIXTURES).parent_path().parent_path() / "resources";
+  sim::SimMachine m;
   for (const char* name : {"1.ico", "2.ico", "3.ico", "lumbra.ico", "tray.ico"}) {
+    m.process.files[name] = ShippedFile(name);
     TIcon icon;
-    ASSERT_NO_THROW(icon.LoadFromFile((res / name).string())) << name;
+    ASSERT_NO_THROW(icon.LoadFromFile(name)) << name;
     EXPECT_EQ(SizesOf(icon.Images()), (std::vector<QSize>{QSize(32, 32), QSize(16, 16)})) << name;
     EXPECT_EQ(qAlpha(icon.Image().pixel(16, 16)), 255) << name;
   }

@@ -14,6 +14,7 @@
 #include "platform/linux/machine_view.h"
 #include "platform/linux/proc_system_facts.h"
 #include "probes/sysinf32.h"
+#include "tests/temp_tree.h"
 
 namespace fs = std::filesystem;
 using namespace lumbra;
@@ -40,26 +41,6 @@ MachineView::Sources FactsOnly(std::optional<std::string> gecos, const std::stri
   s.gecos = [gecos] { return gecos; };
   return s;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "lumbra-proc-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  void write(const std::string& rel, const std::string& text) const {
-    fs::create_directories((path_ / rel).parent_path());
-    std::ofstream(path_ / rel) << text;
-  }
-
- private:
-  fs::path path_;
-};
 
 // Installs the Linux providers (and no windowing) for the tests.
 class FactsBackend : public Backend {
@@ -206,7 +187,7 @@ TEST(LinuxFacts, ProcessorFamiliesAndArchitectures) {
       {"riscv64", std::nullopt, PROCESSOR_ARCHITECTURE_UNKNOWN, 0},
   };
   for (const auto& c : cases) {
-    TempDir proc;
+    TempTree proc{"proc"};
     if (c.family) proc.write("cpuinfo", "processor\t: 0\ncpu family\t: " + *c.family + "\nmodel\t\t: 1\n\n");
     ProcSystemFacts::Sources s;
     s.procRoot = proc.path().string();
@@ -221,7 +202,7 @@ TEST(LinuxFacts, ProcessorFamiliesAndArchitectures) {
 // A kept file gives the file's text as it is at each read: written again
 // in place, grown past the first buffer, appearing late, or too large.
 TEST(LinuxFacts, KeptFilesAreReadAfreshEachTime) {
-  TempDir dir;
+  TempTree dir{"proc"};
   linuxp::KeptFile f((dir.path() / "table").string(), 4000);
   EXPECT_FALSE(f.read());  // not there yet
   dir.write("table", "1 2 3\n");

@@ -13,6 +13,7 @@
 #include "platform/core/sysapi.h"
 #include "platform/core/windows.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/shipped_files.h"
 
 namespace lumbra {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 class MainForm : public ::testing::Test {
  protected:
   void SetUp() override {
+    for (const char* name : {"1.ico", "2.ico", "3.ico"}) m.process.files[name] = ShippedFile(name);
     m.facts.memory.totalPhys = 66'596'864;
     m.facts.versionInfo = VersionFacts{VER_PLATFORM_WIN32_WINDOWS, 4, 0, 0x040A0457u, ""};  // build 1111
     m.machine.putString("Software\\Microsoft\\Windows\\CurrentVersion", "RegisteredOwner", "Ada Lovelace");
@@ -241,6 +243,7 @@ TEST_F(MainForm, StartSequenceSetsTheHelpFileAndRunsUntilClosed) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Application()->HelpFile(), "lumbra98.hlp");
   EXPECT_TRUE(Application()->Terminated());
+  EXPECT_TRUE(m.display.messageBoxes.empty());  // the sampling ticks found their icon files
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class Modem : public ::testing::Test {
     Application()->Initialize();
     Application()->CreateForm(Form1);
     // Only the meter's second matters here; the sampling cycle would need
-    // the icon files in the working directory.
+    // the icon files among the machine's files.
     Form1->Timer1->SetEnabled(false);
     Form1->im->SetActive(true);
     m.dialup.AddProcess(700, "/usr/sbin/pppd");

@@ -29,6 +29,7 @@
 #include "platform/sim/sim_machine.h"
 #include "shell/PCSpk.h"
 #include "tests/square_wave_tones.h"
+#include "tests/temp_tree.h"
 
 namespace lumbra {
 namespace {
@@ -346,18 +347,6 @@ bool WaitForSound(linuxp::LinuxPorts& p, std::uint64_t ms, unsigned rate) {
   return true;
 }
 
-struct ScratchDir {
-  ScratchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lumbra-spk-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) path = tmpl;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  std::filesystem::path path;
-};
-
 std::vector<std::int16_t> ReadSamples(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -373,9 +362,8 @@ TEST_F(LinuxPortsTest, TheWholeAlarmComesOutWhenTheDeviceOpensLate) {
   for (bool openingDuringFirstTone : {true, false}) {
     SCOPED_TRACE(openingDuringFirstTone ? "opening during the first tone" : "opening after the alarm");
     // ALSA's file device keeps every sample it is given.
-    ScratchDir dir;
-    ASSERT_FALSE(dir.path.empty());
-    const std::filesystem::path file = dir.path / "alarm.raw";
+    TempTree dir{"spk"};
+    const std::filesystem::path file = dir / "alarm.raw";
     SlowDevice slow(Refused("file:FILE=" + file.string() + ",FORMAT=raw"));
     CurrentPlatform().ports = &slow.ports;
 

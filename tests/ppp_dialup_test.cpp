@@ -18,6 +18,7 @@
 #include "platform/core/platform.h"
 #include "platform/linux/ppp_dialup.h"
 #include "probes/intermet.h"
+#include "tests/temp_tree.h"
 
 using namespace lumbra;
 using linuxp::PppDialup;
@@ -30,23 +31,10 @@ const std::string kFixtures = std::string(LUMBRA_FIXTURES) + "/ppp/";
 PppDialup source(const std::string& root) { return PppDialup(root + "/proc", root + "/sys", root + "/run"); }
 
 // A copy of a fixture tree the test may change; removed afterwards.
-class Tree {
+class Tree : public TempTree {
  public:
-  explicit Tree(const std::string& fixture) {
-    std::string tmpl = (fs::temp_directory_path() / "lumbra-ppp-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-    root = tmpl;
-    fs::copy(kFixtures + fixture, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  }
-  ~Tree() { fs::remove_all(root); }
-  Tree(const Tree&) = delete;
-  Tree& operator=(const Tree&) = delete;
+  explicit Tree(const std::string& fixture) : TempTree("ppp", kFixtures + fixture), root(path().string()) {}
 
-  void write(const std::string& path, const std::string& text) const {
-    fs::create_directories(fs::path(root + "/" + path).parent_path());
-    std::ofstream(root + "/" + path, std::ios::binary | std::ios::trunc) << text;
-  }
-  void remove(const std::string& path) const { fs::remove_all(root + "/" + path); }
   // A second interface with its counters.
   void addInterface(const std::string& name, int ifindex, const std::string& rx, const std::string& tx) const {
     write("sys/class/net/" + name + "/ifindex", std::to_string(ifindex) + "\n");

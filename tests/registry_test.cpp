@@ -23,6 +23,7 @@
 #include "platform/core/registry_store.h"
 #include "platform/linux/registry_file_store.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/temp_tree.h"
 
 namespace fs = std::filesystem;
 using namespace lumbra;
@@ -42,23 +43,6 @@ void WriteFile(const fs::path& p, const std::string& text) {
 }
 
 std::string Fixture(const std::string& rel) { return std::string(LUMBRA_FIXTURES) + "/" + rel; }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "lumbra-reg-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 const RegValue* Value(const RegistryTree& t, const std::string& key, const std::string& name) {
   const auto* k = t.find(key);
@@ -419,7 +403,7 @@ TEST_F(RegistryApi, TRegistryOnTheReadOnlyMachineView) {
 
 class RegistryFile : public ::testing::Test {
  protected:
-  TempDir dir;
+  TempTree dir{"reg"};
   fs::path file() const { return dir.path() / "cfg" / "lumbra" / "registry.reg"; }
 };
 

@@ -1,11 +1,7 @@
 // The sampling cycle of the main window, the free-resources probe and the
 // interval box, on the simulated machine.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/Unit1.h"
@@ -15,42 +11,18 @@
 #include "platform/linux/proc_kernel_tables.h"
 #include "platform/sim/sim_machine.h"
 #include "probes/resources.h"
-
-namespace fs = std::filesystem;
+#include "tests/shipped_files.h"
+#include "tests/temp_tree.h"
 
 namespace lumbra {
 namespace {
 
-const fs::path kResources = fs::path(LUMBRA_FIXTURES) / ".." / ".." / "resources";
-
-// Runs a test inside a scratch directory (the icon files are looked for in
-// the current directory).
-class ScratchDir {
- public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/lumbra-sampling-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  ~ScratchDir() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  void CopyIcons() {
-    for (const char* name : {"1.ico", "2.ico", "3.ico"}) fs::copy_file(kResources / name, dir_ / name);
-  }
-  const fs::path& path() const { return dir_; }
-
- private:
-  fs::path dir_, old_;
-};
-
 class Sampling : public ::testing::Test {
  protected:
+  // The icon files are looked for in the current directory: here, the
+  // simulated machine's files.
   void SetUp() override {
-    scratch.CopyIcons();
+    for (const char* name : {"1.ico", "2.ico", "3.ico"}) m.process.files[name] = ShippedFile(name);
     m.facts.memory.totalPhys = 66'596'864;
     m.facts.memory.availPhys = 229'376;
     Application()->Initialize();
@@ -66,7 +38,12 @@ class Sampling : public ::testing::Test {
     m.kernel.systemFree = system;
   }
 
-  ScratchDir scratch;
+  void Rename(const std::string& from, const std::string& to) {
+    auto file = m.process.files.extract(from);
+    file.key() = to;
+    m.process.files.insert(std::move(file));
+  }
+
   sim::SimMachine m;
 };
 
@@ -115,28 +92,28 @@ TEST_F(Sampling, TicksStartTheMeterAndFollowTheMemory) {
 TEST_F(Sampling, EachBandLoadsItsOwnPicture) {
   auto picture = [&](const char* file) {
     TIcon icon;
-    icon.LoadFromFile((scratch.path() / file).string());
+    icon.LoadFromFile(file);
     return icon.Image();
   };
   const QImage red = picture("1.ico"), yellow = picture("2.ico"), lime = picture("3.ico");
   ASSERT_NE(red, yellow);
   ASSERT_NE(red, lime);
-  fs::rename(scratch.path() / "2.ico", scratch.path() / "2.keep");
-  fs::rename(scratch.path() / "3.ico", scratch.path() / "3.keep");
+  Rename("2.ico", "2.keep");
+  Rename("3.ico", "3.keep");
   SetFree(90, 90, 20);  // system 80 % used: red
   Tick();
   EXPECT_TRUE(m.display.messageBoxes.empty());
   EXPECT_EQ(Form1->tic->Icon()->Image(), red);
-  fs::rename(scratch.path() / "1.ico", scratch.path() / "1.keep");
+  Rename("1.ico", "1.keep");
   SetFree(90, 90, 0);  // 100 % used: nothing is loaded
   Tick();
   EXPECT_TRUE(m.display.messageBoxes.empty());
   EXPECT_EQ(Form1->tic->Icon()->Image(), red);
-  fs::rename(scratch.path() / "2.keep", scratch.path() / "2.ico");
+  Rename("2.keep", "2.ico");
   SetFree(90, 90, 50);
   Tick();
   EXPECT_EQ(Form1->tic->Icon()->Image(), yellow);
-  fs::rename(scratch.path() / "3.keep", scratch.path() / "3.ico");
+  Rename("3.keep", "3.ico");
   SetFree(90, 90, 90);
   Tick();
   EXPECT_EQ(Form1->tic->Icon()->Image(), lime);
@@ -163,9 +140,11 @@ TEST_F(Sampling, BandsAndTheirBoundaries) {
 
 TEST_F(Sampling, FullHeapOnTheFirstTickKeepsBlackAndLoadsNoPicture) {
   QImage stored = Form1->tic->Icon()->Image();
-  fs::remove(scratch.path() / "1.ico");  // would fail if it were read
+  m.process.files.erase("1.ico");  // would fail if it were read
+  m.process.reads.clear();
   SetFree(0, 0, 0);
   Tick();
+  EXPECT_TRUE(m.process.reads.empty());
   EXPECT_EQ(Form1->Gauge1->ForeColor(), clBlack);
   EXPECT_EQ(Form1->Gauge3->ForeColor(), clBlack);
   EXPECT_EQ(Form1->tic->Icon()->Image(), stored);
@@ -173,7 +152,7 @@ TEST_F(Sampling, FullHeapOnTheFirstTickKeepsBlackAndLoadsNoPicture) {
 }
 
 TEST_F(Sampling, MissingIconFileFailsOnlyInItsBandAndTheTipStops) {
-  fs::remove(scratch.path() / "2.ico");
+  m.process.files.erase("2.ico");
   SetFree(90, 90, 50);  // system in the yellow band
   Tick();
   ASSERT_EQ(m.display.messageBoxes.size(), 1u);
@@ -189,7 +168,8 @@ TEST_F(Sampling, MissingIconFileFailsOnlyInItsBandAndTheTipStops) {
 }
 
 TEST_F(Sampling, InvalidIconFileIsReported) {
-  std::ofstream(scratch.path() / "3.ico", std::ios::trunc) << "not an icon";
+  const std::string notAnIcon = "not an icon";
+  m.process.files["3.ico"].assign(notAnIcon.begin(), notAnIcon.end());
   SetFree(90, 90, 90);
   Tick();
   ASSERT_EQ(m.display.messageBoxes.size(), 1u);
@@ -197,7 +177,7 @@ TEST_F(Sampling, InvalidIconFileIsReported) {
 }
 
 TEST_F(Sampling, ALastingFaultShowsOneReportAtATime) {
-  fs::remove(scratch.path() / "3.ico");
+  m.process.files.erase("3.ico");
   SetFree(90, 90, 90);
   int seen = 0;
   m.display.onMessageBox = [&](const sim::SimMessageBox&) {
@@ -308,11 +288,7 @@ TEST(StrToInt, AcceptsWhatTheRunTimeLibraryAccepts) {
 // The kernel tables on fixture /proc trees.
 class KernelTablesFixture : public ::testing::Test {
  protected:
-  void Write(const std::string& rel, const std::string& text) {
-    fs::path p = dir.path() / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-  }
+  void Write(const std::string& rel, const std::string& text) { dir.write(rel, text); }
   // 250 of 1000 threads, 3000 of 10000 file handles.
   void WriteTables() {
     Write("sys/kernel/threads-max", "1000\n");
@@ -322,7 +298,7 @@ class KernelTablesFixture : public ::testing::Test {
   }
   // The free share of the task table, asked as the probe asks.
   static WORD UserFree(linuxp::ProcKernelTables& t) { return t.call(t.procAddress(0x1000, "GetFreeSystemResources"), 2); }
-  ScratchDir dir;
+  TempTree dir{"kernel"};
 };
 
 TEST_F(KernelTablesFixture, FiguresFromTheTaskAndFileTables) {

@@ -1,11 +1,10 @@
 #include "platform/core/application.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 
 #include "platform/core/hint_window.h"
+#include "platform/core/own_process.h"
 #include "platform/core/platform.h"
 #include "platform/core/reset.h"
 #include "platform/core/screen.h"
@@ -15,6 +14,9 @@
 namespace lumbra {
 
 namespace {
+
+// Room for the program's path, as the system allows paths to be.
+constexpr std::size_t kLongestProgramPath = 4096;
 
 std::unique_ptr<TApplication>& appSlot() {
   static std::unique_ptr<TApplication> app;
@@ -30,10 +32,9 @@ TApplication* Application() {
 
 TApplication::TApplication() : TComponent(nullptr) {
   // The title starts as the program file's name without its extension.
-  char path[4096];
-  ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (n > 0) {
-    std::string p(path, static_cast<std::size_t>(n));
+  char path[kLongestProgramPath];
+  if (GetModuleFileNameA(0, path, sizeof path) > 0) {
+    std::string p(path);
     std::string base = p.substr(p.find_last_of('/') + 1);
     title_ = base.substr(0, base.find('.'));
   }

@@ -8,21 +8,14 @@
 
 #include "platform/core/icofile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <tuple>
 
 #include "platform/core/graphics.h"
-#include "platform/core/platform.h"
-#include "platform/core/reset.h"
+#include "platform/core/own_process.h"
 
 namespace lumbra {
 
@@ -328,100 +321,15 @@ std::vector<std::uint8_t> readResource(const std::string& path) {
   return std::vector<std::uint8_t>(data.begin(), data.end());
 }
 
-// Reads a whole file named by a local path (bytes as given, relative to the
-// current directory). Only regular files are read: a directory or a pipe
-// "can't be opened" as an icon.
-//
-// The tray's picture files are read on every sampling tick, so each name
-// keeps its descriptor. A read first looks the name up again (stat): only
-// when it still leads to the same file with the same change time (a new
-// file, a rename over it, a chmod or a write all change that) are the bytes
-// read from the kept descriptor; otherwise the file is opened afresh. Same
-// result as opening it each time, in two system calls instead of four.
-// Where the platform watches files for us, a watched name whose file has not
-// changed since the last read gives the bytes it gave then, with no system
-// call at all.
-struct KeptFile {
-  std::string path;
-  dev_t dev;
-  ino_t ino;
-  struct timespec ctime;
-  int fd;
-  bool watched;                     // by the platform's file notices
-  bool valid;                       // bytes and seen are from a good read
-  std::uint64_t seen;               // the notices' count of changes then
-  std::vector<std::uint8_t> bytes;  // what that read gave (watched only)
-};
-std::mutex keptLock;
-std::vector<KeptFile> kept;  // most recently used last
-
-void dropKept(std::vector<KeptFile>::iterator it, FileNotices* notices) {
-  ::close(it->fd);
-  if (it->watched && notices) notices->unwatch(it->path);
-  kept.erase(it);
-}
-
-// A new platform brings its own notices: what the old ones vouched for
-// counts no more.
-
+// A file named by a local path (bytes as given, relative to the current
+// directory), through the platform: it may keep what it read before.
 std::vector<std::uint8_t> readLocalFile(const std::string& path) {
-  auto cannotOpen = [&] { return EFOpenError(Format(kCannotOpenFileText, path)); };
-  constexpr std::size_t kKept = 4;
-  auto same = [](const struct stat& st, const KeptFile& k) {
-    return st.st_dev == k.dev && st.st_ino == k.ino && st.st_ctim.tv_sec == k.ctime.tv_sec &&
-           st.st_ctim.tv_nsec == k.ctime.tv_nsec;
-  };
-  FileNotices* const notices = HasPlatform() ? CurrentPlatform().files : nullptr;
-  std::lock_guard<std::mutex> hold(keptLock);
-  auto it = std::find_if(kept.begin(), kept.end(), [&](const KeptFile& k) { return k.path == path; });
-  if (it != kept.end() && it->valid && it->watched && notices && it->seen == notices->changes()) {
-    std::rotate(it, it + 1, kept.end());
-    return kept.back().bytes;
-  }
-  // Taken before anything is looked at: a change from here on moves it.
-  const std::uint64_t seen = notices ? notices->changes() : 0;
-  if (it != kept.end()) it->valid = false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw cannotOpen();
-  if (it == kept.end() || !same(st, *it) || !S_ISREG(st.st_mode)) {
-    if (it != kept.end()) dropKept(it, notices);
-    // Watched before it is opened, so what is read is covered.
-    const bool watched = notices && notices->watch(path);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-      ::close(fd);
-      fd = -1;
-    }
-    if (fd < 0) {
-      if (watched) notices->unwatch(path);
-      throw cannotOpen();
-    }
-    if (kept.size() == kKept) dropKept(kept.begin(), notices);
-    kept.push_back(KeptFile{path, st.st_dev, st.st_ino, st.st_ctim, fd, watched, false, 0, {}});
-  } else {
-    std::rotate(it, it + 1, kept.end());
-  }
-  KeptFile& k = kept.back();
-  if (st.st_size > kMaxIconFileBytes) fail("file too large");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::pread(k.fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      dropKept(kept.end() - 1, notices);  // opened afresh next time
-      throw cannotOpen();
-    }
-    if (n == 0) break;  // the file shrank meanwhile: decode what is there
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  if (k.watched) {
-    k.bytes = bytes;
-    k.seen = seen;
-    k.valid = true;
-  }
-  return bytes;
+  std::vector<std::uint8_t> bytes;
+  if (ReadWholeFile(path, static_cast<DWORD>(kMaxIconFileBytes), bytes)) return bytes;
+  if (GetLastError() == ERROR_FILE_TOO_LARGE) fail("file too large");
+  // A read that fails after the open is reported as a file that can't be
+  // opened: to the icon's user both mean there is nothing to read.
+  throw EFOpenError(Format(kCannotOpenFileText, path));
 }
 
 }  // namespace
@@ -438,21 +346,17 @@ std::vector<QImage> DecodeIcoFile(const std::vector<std::uint8_t>& bytes) {
   };
   constexpr std::size_t kKept = 4;
   constexpr std::size_t kLargestKept = 64 * 1024;
-  static std::mutex lock;
+  // Only the user-interface thread decodes icons: no lock.
   static std::vector<Recent> recent;  // newest last
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    for (std::size_t i = 0; i < recent.size(); ++i) {
-      if (recent[i].bytes != bytes) continue;
-      std::vector<QImage> pictures = recent[i].pictures;
-      std::rotate(recent.begin() + static_cast<std::ptrdiff_t>(i), recent.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                  recent.end());
-      return pictures;
-    }
+  for (std::size_t i = 0; i < recent.size(); ++i) {
+    if (recent[i].bytes != bytes) continue;
+    std::vector<QImage> pictures = recent[i].pictures;
+    std::rotate(recent.begin() + static_cast<std::ptrdiff_t>(i), recent.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                recent.end());
+    return pictures;
   }
   std::vector<QImage> pictures = decodeIcon(bytes);
   if (bytes.size() <= kLargestKept) {
-    std::lock_guard<std::mutex> hold(lock);
     if (recent.size() == kKept) recent.erase(recent.begin());
     recent.push_back(Recent{bytes, pictures});
   }
@@ -469,12 +373,6 @@ void TIcon::LoadFromFile(const std::string& path) {
   // ":/" names the program's own resources; anything else is a file.
   std::vector<std::uint8_t> bytes = path.rfind(":/", 0) == 0 ? readResource(path) : readLocalFile(path);
   LoadFromBytes(bytes);
-}
-
-void ResetIconFileState() {
-  std::lock_guard<std::mutex> hold(keptLock);
-  for (const KeptFile& k : kept) ::close(k.fd);
-  kept.clear();
 }
 
 }  // namespace lumbra

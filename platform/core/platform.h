@@ -19,7 +19,7 @@ struct Platform {
   PortIo* ports = nullptr;              // I/O ports (the PC speaker)
   DialupSource* dialup = nullptr;       // the dial-up program and its link
   KernelTables* kernelTables = nullptr; // what the free-resources probe reads
-  FileNotices* files = nullptr;         // when kept files may have changed (optional)
+  ProcessHost* process = nullptr;       // this process: its program file, id and file reads
 };
 
 // The current platform. Aborts with a clear message if none is installed.

@@ -22,6 +22,7 @@ class NotificationArea;  // notification_area.h
 class PortIo;            // ports.h
 class DialupSource;      // dialup.h
 class KernelTables;      // kernel_tables.h
+class ProcessHost;       // process_host.h
 
 // Time and the outer event loop. The core keeps its own queue of posted
 // messages and its timers (messages.h); the host tells it when to run them.
@@ -43,20 +44,6 @@ class EventHost {
   // Run the loop until stop() is called.
   virtual void run() = 0;
   virtual void stop() = 0;
-};
-
-// Tells a reader that files it keeps may have changed, so that it need not
-// look at them again on every read. Optional: without it every read looks.
-class FileNotices {
- public:
-  virtual ~FileNotices() = default;
-  // Starts watching what `path` now leads to (its name and its contents),
-  // in place of any earlier watch of the same path. False when it can't be
-  // watched reliably; it must then be looked at on every read.
-  virtual bool watch(const std::string& path) = 0;
-  virtual void unwatch(const std::string& path) = 0;
-  // Moves on (some time after) anything watched may have changed.
-  virtual std::uint64_t changes() const = 0;
 };
 
 // What a top-level window is to the window system.

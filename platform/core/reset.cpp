@@ -11,7 +11,6 @@ void ResetCoreState() {
   ResetShellState();
   ResetToolhelpState();
   ResetRegistryState();
-  ResetIconFileState();
   ResetIconTable();
   ResetMessageState();
   ResetWindowState();

@@ -13,7 +13,6 @@ void ResetMenuState();         // menus.cpp
 void ResetShellState();        // shellapi.cpp: icons shown in the notification area
 void ResetToolhelpState();     // toolhelp.cpp: process snapshots
 void ResetRegistryState();     // registry.cpp: open keys
-void ResetIconFileState();     // icofile.cpp: kept icon files
 void ResetIconTable();         // graphics.cpp: icon handles
 void ResetMessageState();      // messages.cpp: posted messages, timers
 void ResetWindowState();       // window_table.cpp: windows, classes, procedures

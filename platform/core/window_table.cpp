@@ -1,12 +1,11 @@
 #include "platform/core/windows.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/own_process.h"
 #include "platform/core/reset.h"
 #include "platform/core/window_records.h"
 
@@ -261,11 +260,9 @@ BOOL SetWindowTextA(HWND h, const std::string& text) {
   return TRUE;
 }
 
-DWORD CurrentProcessId() { return static_cast<DWORD>(::getpid()); }
-
 DWORD GetWindowThreadProcessId(HWND h, DWORD* processId) {
   if (!FindWindowRecord(h)) return 0;
-  if (processId) *processId = CurrentProcessId();
+  if (processId) *processId = GetCurrentProcessId();
   return 1;
 }
 

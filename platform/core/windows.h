@@ -76,9 +76,6 @@ BOOL InvalidateWindow(HWND h, const RECT* r = nullptr);
 void SetWindowIcon(HWND h, HICON icon);
 void SetWindowCursor(HWND h, HCURSOR cursor);
 
-// The process id the core reports for its own windows.
-DWORD CurrentProcessId();
-
 // Top-level windows in Z order, topmost first (for tests and the host).
 std::vector<HWND> EnumWindowsInZOrder();
 

@@ -24,6 +24,7 @@ using HICON = std::uint32_t;
 using HCURSOR = std::uint32_t;
 using HMENU = std::uint32_t;
 using HINSTANCE = std::uint32_t;
+using HMODULE = std::uint32_t;
 using HKEY = std::uint32_t;
 // A window procedure is a number naming a callable registered with the core
 // (see windows.h), so it can be stored with SetWindowLongA and chained.
@@ -237,10 +238,14 @@ constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
-constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_NO_MORE_FILES = 18;
+constexpr DWORD ERROR_READ_FAULT = 30;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_OPEN_FAILED = 110;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
 constexpr DWORD ERROR_MORE_DATA = 234;
 
 DWORD GetLastError();

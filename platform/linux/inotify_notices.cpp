@@ -59,7 +59,7 @@ void InotifyNotices::serve() {
     if (n < 0 && errno == EINTR) continue;
     break;  // EAGAIN: all taken
   }
-  if (any) changes_.fetch_add(1, std::memory_order_acq_rel);
+  if (any) ++changes_;
 }
 
 }  // namespace lumbra::linuxp

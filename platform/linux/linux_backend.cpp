@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include "platform/linux/inotify_notices.h"
+#include "platform/linux/linux_process.h"
 #include "platform/linux/machine_view.h"
 #include "platform/linux/linux_ports.h"
 #include "platform/linux/ppp_dialup.h"
@@ -36,11 +37,14 @@ LinuxBackend::LinuxBackend()
   p.kernelTables = kernel_.get();
   p.dialup = dialup_.get();
   // Without inotify (or its limits reached) every read looks at the file.
+  InotifyNotices* notices = nullptr;
   if (files_->fd() >= 0) {
     filesReady_ = std::make_unique<QSocketNotifier>(files_->fd(), QSocketNotifier::Read);
     QObject::connect(filesReady_.get(), &QSocketNotifier::activated, [files = files_.get()] { files->serve(); });
-    p.files = files_.get();
+    notices = files_.get();
   }
+  process_ = std::make_unique<LinuxProcess>(notices);
+  p.process = process_.get();
   install(p);
 }
 

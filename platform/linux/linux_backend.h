@@ -21,6 +21,7 @@ class LinuxPorts;
 class ProcKernelTables;
 class PppDialup;
 class InotifyNotices;
+class LinuxProcess;
 
 class LinuxBackend : public Backend {
  public:
@@ -39,6 +40,7 @@ class LinuxBackend : public Backend {
   std::unique_ptr<PppDialup> dialup_;
   std::unique_ptr<InotifyNotices> files_;
   std::unique_ptr<QSocketNotifier> filesReady_;
+  std::unique_ptr<LinuxProcess> process_;  // reads through files_: goes first
 };
 
 }  // namespace lumbra::linuxp

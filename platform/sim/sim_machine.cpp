@@ -35,6 +35,7 @@ SimMachine::SimMachine() {
   p.ports = &ports;
   p.kernelTables = &kernel;
   p.dialup = &dialup;
+  p.process = &process;
   install(p);
 }
 

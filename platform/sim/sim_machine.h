@@ -13,6 +13,7 @@
 #include "platform/sim/sim_kernel_tables.h"
 #include "platform/sim/sim_notification_area.h"
 #include "platform/sim/sim_ports.h"
+#include "platform/sim/sim_process.h"
 #include "platform/sim/sim_registry_store.h"
 #include "platform/sim/sim_system_facts.h"
 
@@ -59,6 +60,7 @@ class SimMachine : public Backend {
   SimPorts ports;
   SimKernelTables kernel;
   SimDialup dialup;
+  SimProcess process;
 };
 
 }  // namespace lumbra::sim

@@ -1,0 +1,24 @@
+// This process on Linux: the program file from /proc/self/exe, the process
+// id, and files read through a descriptor cache that the kernel's file
+// notices keep honest.
+#pragma once
+
+#include "platform/core/process_host.h"
+#include "platform/linux/local_files.h"
+
+namespace lumbra::linuxp {
+
+class LinuxProcess : public ProcessHost {
+ public:
+  // Without notices (null) every read looks at the file.
+  explicit LinuxProcess(InotifyNotices* notices = nullptr);
+
+  std::string programPath() override;
+  DWORD processId() override;
+  FileRead readFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) override;
+
+ private:
+  LocalFiles files_;
+};
+
+}  // namespace lumbra::linuxp
