@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/core/resources.h"
-#include "platform/core/sysutils.h"
+#include "platform/core/gdi/resources.h"
+#include "platform/core/vcl/sysutils.h"
 #include "probes/resources.h"
 
 namespace lumbra {

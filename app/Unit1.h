@@ -3,13 +3,13 @@
 // program's non-visual components.
 #pragma once
 
-#include "platform/core/extctrls.h"
-#include "platform/core/forms.h"
-#include "platform/core/gauges.h"
-#include "platform/core/hint95.h"
-#include "platform/core/menus.h"
-#include "platform/core/stdctrls.h"
-#include "platform/core/timers.h"
+#include "platform/core/vcl/extctrls.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/vcl/gauges.h"
+#include "platform/core/vcl/hint95.h"
+#include "platform/core/vcl/menus.h"
+#include "platform/core/vcl/stdctrls.h"
+#include "platform/core/vcl/timers.h"
 #include "probes/intermet.h"
 #include "probes/sysinf32.h"
 #include "shell/PCSpk.h"

@@ -1,7 +1,7 @@
 #include "app/lumbra98.h"
 
 #include "app/Unit1.h"
-#include "platform/core/forms.h"
+#include "platform/core/vcl/forms.h"
 
 namespace lumbra {
 

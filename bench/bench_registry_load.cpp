@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/core/regedit4.h"
-#include "platform/core/registry_store.h"
+#include "platform/core/kernel/regedit4.h"
+#include "platform/core/kernel/registry_store.h"
 #include "platform/linux/registry_file_store.h"
 
 namespace fs = std::filesystem;

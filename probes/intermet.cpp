@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/core/dialup_status.h"
-#include "platform/core/toolhelp.h"
+#include "platform/core/kernel/dialup_status.h"
+#include "platform/core/kernel/toolhelp.h"
 
 namespace lumbra {
 

@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
-#include "platform/core/extctrls.h"
-#include "platform/core/graphics.h"
-#include "platform/core/timers.h"
+#include "platform/core/vcl/extctrls.h"
+#include "platform/core/gdi/graphics.h"
+#include "platform/core/vcl/timers.h"
 
 namespace lumbra {
 

@@ -2,7 +2,7 @@
 // resource heaps are free now. Kinds: 0 system, 1 GDI, 2 user.
 #pragma once
 
-#include "platform/core/kernel16.h"
+#include "platform/core/kernel/kernel16.h"
 #include "platform/core/wintypes.h"
 
 namespace lumbra {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/core/forms.h"
-#include "platform/core/registry.h"
-#include "platform/core/sysapi.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/kernel/registry.h"
+#include "platform/core/kernel/sysapi.h"
 
 namespace lumbra {
 

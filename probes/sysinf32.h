@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/classes.h"
+#include "platform/core/vcl/classes.h"
 #include "platform/core/text.h"
 
 namespace lumbra {

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "platform/core/forms.h"
-#include "platform/core/kernel.h"
-#include "platform/core/ports.h"
-#include "platform/core/windows.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/kernel/kernel.h"
+#include "platform/core/kernel/ports.h"
+#include "platform/core/user/windows.h"
 
 namespace lumbra {
 

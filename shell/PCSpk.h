@@ -3,7 +3,7 @@
 // the speaker gate through the I/O ports.
 #pragma once
 
-#include "platform/core/classes.h"
+#include "platform/core/vcl/classes.h"
 #include "platform/core/wintypes.h"
 
 namespace lumbra {

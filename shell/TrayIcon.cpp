@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/core/forms.h"
-#include "platform/core/timers.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/vcl/timers.h"
 #include "platform/core/text.h"
-#include "platform/core/windows.h"
+#include "platform/core/user/windows.h"
 
 namespace lumbra {
 

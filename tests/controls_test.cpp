@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/extctrls.h"
-#include "platform/core/forms.h"
-#include "platform/core/gauges.h"
-#include "platform/core/stdctrls.h"
-#include "platform/core/windows.h"
+#include "platform/core/vcl/extctrls.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/vcl/gauges.h"
+#include "platform/core/vcl/stdctrls.h"
+#include "platform/core/user/windows.h"
 #include "platform/sim/sim_machine.h"
 
 namespace lumbra {

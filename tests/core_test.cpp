@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/classes.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/forms.h"
-#include "platform/core/menus.h"
-#include "platform/core/timers.h"
-#include "platform/core/windows.h"
+#include "platform/core/vcl/classes.h"
+#include "platform/core/vcl/exceptions.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/vcl/menus.h"
+#include "platform/core/vcl/timers.h"
+#include "platform/core/user/windows.h"
 #include "platform/sim/sim_machine.h"
 
 namespace lumbra {

@@ -8,8 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/core/forms.h"
-#include "platform/core/gauges.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/vcl/gauges.h"
 #include "platform/sim/sim_machine.h"
 
 namespace lumbra {

@@ -5,10 +5,10 @@
 #include <QImage>
 #include <string>
 
-#include "platform/core/extctrls.h"
-#include "platform/core/forms.h"
-#include "platform/core/hint95.h"
-#include "platform/core/windows.h"
+#include "platform/core/vcl/extctrls.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/vcl/hint95.h"
+#include "platform/core/user/windows.h"
 #include "platform/sim/sim_machine.h"
 
 namespace lumbra {

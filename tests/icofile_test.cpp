@@ -8,12 +8,12 @@
 #include <functional>
 #include <random>
 
-#include "platform/core/exceptions.h"
-#include "platform/core/forms.h"
-#include "platform/core/graphics.h"
-#include "platform/core/icofile.h"
+#include "platform/core/vcl/exceptions.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/gdi/graphics.h"
+#include "platform/core/gdi/icofile.h"
 #include "platform/core/platform.h"
-#include "platform/core/resources.h"
+#include "platform/core/gdi/resources.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/shipped_files.h"
 

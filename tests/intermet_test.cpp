@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/forms.h"
+#include "platform/core/vcl/forms.h"
 #include "platform/sim/sim_machine.h"
 #include "probes/intermet.h"
 

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "platform/core/platform.h"
-#include "platform/core/registry.h"
-#include "platform/core/sysapi.h"
+#include "platform/core/kernel/registry.h"
+#include "platform/core/kernel/sysapi.h"
 #include "platform/linux/kept_file.h"
 #include "platform/linux/machine_view.h"
 #include "platform/linux/proc_system_facts.h"

@@ -7,11 +7,11 @@
 
 #include "app/Unit1.h"
 #include "app/lumbra98.h"
-#include "platform/core/graphics.h"
-#include "platform/core/resources.h"
-#include "platform/core/shellapi.h"
-#include "platform/core/sysapi.h"
-#include "platform/core/windows.h"
+#include "platform/core/gdi/graphics.h"
+#include "platform/core/gdi/resources.h"
+#include "platform/core/user/shellapi.h"
+#include "platform/core/kernel/sysapi.h"
+#include "platform/core/user/windows.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/shipped_files.h"
 

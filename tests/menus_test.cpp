@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/menus.h"
+#include "platform/core/vcl/menus.h"
 #include "platform/sim/sim_machine.h"
 
 namespace lumbra {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/forms.h"
+#include "platform/core/vcl/forms.h"
 #include "platform/sim/sim_machine.h"
 #include "probes/intermet.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/forms.h"
-#include "platform/core/own_process.h"
-#include "platform/core/screen.h"
-#include "platform/core/windows.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/kernel/own_process.h"
+#include "platform/core/vcl/screen.h"
+#include "platform/core/user/windows.h"
 #include "platform/sim/sim_machine.h"
 
 namespace lumbra {

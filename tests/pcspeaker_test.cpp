@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/forms.h"
-#include "platform/core/kernel.h"
-#include "platform/core/pit_speaker.h"
-#include "platform/core/timers.h"
-#include "platform/core/windows.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/kernel/kernel.h"
+#include "platform/core/kernel/pit_speaker.h"
+#include "platform/core/vcl/timers.h"
+#include "platform/core/user/windows.h"
 #include "platform/linux/monotonic.h"
 #include "platform/linux/qt_host.h"
 #include "platform/sim/sim_machine.h"

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/classes.h"
-#include "platform/core/pit_speaker.h"
+#include "platform/core/vcl/classes.h"
+#include "platform/core/kernel/pit_speaker.h"
 #include "platform/core/platform.h"
 #include "platform/linux/linux_ports.h"
 #include "platform/sim/sim_machine.h"

@@ -17,10 +17,10 @@
 #include <set>
 #include <sstream>
 
-#include "platform/core/exceptions.h"
-#include "platform/core/regedit4.h"
-#include "platform/core/registry.h"
-#include "platform/core/registry_store.h"
+#include "platform/core/vcl/exceptions.h"
+#include "platform/core/kernel/regedit4.h"
+#include "platform/core/kernel/registry.h"
+#include "platform/core/kernel/registry_store.h"
 #include "platform/linux/registry_file_store.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/temp_tree.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/Unit1.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/sysutils.h"
-#include "platform/core/windows.h"
+#include "platform/core/vcl/exceptions.h"
+#include "platform/core/vcl/sysutils.h"
+#include "platform/core/user/windows.h"
 #include "platform/linux/proc_kernel_tables.h"
 #include "platform/sim/sim_machine.h"
 #include "probes/resources.h"

@@ -1,9 +1,9 @@
 // TSysInfo32 on the simulated machine.
 #include <gtest/gtest.h>
 
-#include "platform/core/exceptions.h"
-#include "platform/core/registry.h"
-#include "platform/core/sysapi.h"
+#include "platform/core/vcl/exceptions.h"
+#include "platform/core/kernel/registry.h"
+#include "platform/core/kernel/sysapi.h"
 #include "platform/sim/sim_machine.h"
 #include "probes/sysinf32.h"
 

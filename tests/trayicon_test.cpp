@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/forms.h"
-#include "platform/core/menus.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/vcl/menus.h"
 #include "platform/core/platform.h"
-#include "platform/core/shellapi.h"
-#include "platform/core/windows.h"
+#include "platform/core/user/shellapi.h"
+#include "platform/core/user/windows.h"
 #include "platform/linux/qt_notification_area.h"
 #include "platform/sim/sim_machine.h"
 #include "shell/TrayIcon.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/dialup_status.h"
+#include "platform/core/kernel/dialup_status.h"
 #include "platform/core/wintypes.h"
 
 namespace lumbra {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/core/windows.h"
+#include "platform/core/user/windows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>

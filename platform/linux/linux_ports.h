@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/core/pit_speaker.h"
-#include "platform/core/ports.h"
+#include "platform/core/kernel/pit_speaker.h"
+#include "platform/core/kernel/ports.h"
 
 namespace lumbra::linuxp {
 

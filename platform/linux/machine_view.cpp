@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/core/regedit4.h"
+#include "platform/core/kernel/regedit4.h"
 #include "platform/linux/proc_system_facts.h"
 
 namespace lumbra::linuxp {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/registry_store.h"
+#include "platform/core/kernel/registry_store.h"
 
 namespace lumbra::linuxp {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/sysapi.h"
+#include "platform/core/kernel/sysapi.h"
 #include "platform/linux/monotonic.h"
 
 namespace lumbra::linuxp {

@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/core/graphics.h"
+#include "platform/core/gdi/graphics.h"
 #include "platform/core/text.h"
-#include "platform/core/windows.h"
+#include "platform/core/user/windows.h"
 #include "platform/linux/monotonic.h"
 
 namespace lumbra::linuxp {

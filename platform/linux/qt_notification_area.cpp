@@ -4,9 +4,9 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-#include "platform/core/graphics.h"
+#include "platform/core/gdi/graphics.h"
 #include "platform/core/text.h"
-#include "platform/core/windows.h"
+#include "platform/core/user/windows.h"
 
 namespace lumbra::linuxp {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/regedit4.h"
+#include "platform/core/kernel/regedit4.h"
 
 namespace lumbra::linuxp {
 

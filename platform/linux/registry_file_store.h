@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "platform/core/registry_store.h"
+#include "platform/core/kernel/registry_store.h"
 
 namespace lumbra::linuxp {
 

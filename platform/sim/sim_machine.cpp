@@ -1,6 +1,6 @@
 #include "platform/sim/sim_machine.h"
 
-#include "platform/core/windows.h"
+#include "platform/core/user/windows.h"
 
 namespace lumbra::sim {
 

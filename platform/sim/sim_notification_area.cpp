@@ -1,7 +1,7 @@
 #include "platform/sim/sim_notification_area.h"
 
-#include "platform/core/graphics.h"
-#include "platform/core/windows.h"
+#include "platform/core/gdi/graphics.h"
+#include "platform/core/user/windows.h"
 
 namespace lumbra::sim {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/pit_speaker.h"
-#include "platform/core/ports.h"
+#include "platform/core/kernel/pit_speaker.h"
+#include "platform/core/kernel/ports.h"
 
 namespace lumbra::sim {
 

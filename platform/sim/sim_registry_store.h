@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/registry_store.h"
+#include "platform/core/kernel/registry_store.h"
 
 namespace lumbra::sim {
 

@@ -1,6 +1,6 @@
 #include "platform/sim/sim_system_facts.h"
 
-#include "platform/core/sysapi.h"
+#include "platform/core/kernel/sysapi.h"
 
 namespace lumbra::sim {
 

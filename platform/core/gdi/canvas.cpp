@@ -1,0 +1,200 @@
+#include "platform/core/gdi/canvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+
+#include "platform/core/gdi/pictures.h"
+#include "platform/core/text.h"
+
+namespace lumbra {
+
+TCanvas::TCanvas() = default;
+TCanvas::TCanvas(QImage* target) : target_(target) {}
+TCanvas::~TCanvas() { Flush(); }
+
+void TCanvas::SetTarget(QImage* target) {
+  Flush();
+  target_ = target;
+}
+
+void TCanvas::Flush() {
+  if (painter_) {
+    painter_->end();
+    painter_.reset();
+  }
+}
+
+QPainter& TCanvas::painter() {
+  if (!painter_) {
+    painter_ = std::make_unique<QPainter>(target_);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::TextAntialiasing, false);
+  }
+  applyClip(*painter_);
+  return *painter_;
+}
+
+void TCanvas::applyClip(QPainter& p) {
+  if (clipped_)
+    p.setClipRect(QRect(clip_.left, clip_.top, clip_.width(), clip_.height()));
+  else
+    p.setClipping(false);
+}
+
+void TCanvas::SetOrigin(int x, int y) { origin_ = POINT{x, y}; }
+
+void TCanvas::SetClipRect(const TRect& r) {
+  clipped_ = true;
+  clip_ = r;
+}
+
+void TCanvas::ClearClip() { clipped_ = false; }
+
+void TCanvas::MoveTo(int x, int y) { penPos_ = POINT{x, y}; }
+
+void TCanvas::FillRect(const TRect& r) {
+  if (!target_ || r.width() <= 0 || r.height() <= 0) return;
+  if (brush_.Style() == TBrushStyle::bsClear) return;
+  fill(QRect(r.left + origin_.x, r.top + origin_.y, r.width(), r.height()), brush_.Color());
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+  if (!target_ || r.width() <= 0 || r.height() <= 0) return;
+  const int l = r.left + origin_.x, t = r.top + origin_.y;
+  const QRect sides[] = {QRect(l, t, r.width(), 1), QRect(l, t + r.height() - 1, r.width(), 1), QRect(l, t, 1, r.height()),
+                         QRect(l + r.width() - 1, t, 1, r.height())};
+  for (const QRect& side : sides) fill(side, brush_.Color());
+}
+
+void TCanvas::Rectangle(int l, int t, int r, int b) {
+  if (!target_ || r <= l || b <= t) return;
+  if (brush_.Style() != TBrushStyle::bsClear) fill(QRect(l + origin_.x, t + origin_.y, r - l, b - t), brush_.Color());
+  if (pen_.Style() != TPenStyle::psClear) {
+    int w = std::max(1, pen_.Width());
+    int x = l + origin_.x, y = t + origin_.y;
+    fill(QRect(x, y, r - l, w), pen_.Color());
+    fill(QRect(x, y + (b - t) - w, r - l, w), pen_.Color());
+    fill(QRect(x, y, w, b - t), pen_.Color());
+    fill(QRect(x + (r - l) - w, y, w, b - t), pen_.Color());
+  }
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& points) {
+  if (!target_ || points.empty()) return;
+  QPainter& p = painter();
+  QPolygon poly;
+  for (auto& pt : points) poly << QPoint(pt.x + origin_.x, pt.y + origin_.y);
+  p.setPen(pen_.Style() == TPenStyle::psClear ? QPen(Qt::NoPen) : QPen(QColor::fromRgb(ColorToQRgb(pen_.Color())), 0));
+  p.setBrush(brush_.Style() == TBrushStyle::bsClear ? QBrush(Qt::NoBrush)
+                                                    : QBrush(QColor::fromRgb(ColorToQRgb(brush_.Color()))));
+  p.drawPolygon(poly);
+}
+
+int TCanvas::TextWidth(const std::string& text) {
+  QFontMetrics m(font_.ToQFont());
+  return m.horizontalAdvance(ToQString(text));
+}
+
+int TCanvas::TextHeight(const std::string& /*text*/) {
+  QFontMetrics m(font_.ToQFont());
+  return m.height();
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+  if (!target_) return;
+  QPainter& p = painter();
+  QFont f = font_.ToQFont();
+  p.setFont(f);
+  QFontMetrics m(f);
+  QString s = ToQString(text);
+  int w = m.horizontalAdvance(s);
+  int tx = x + origin_.x, ty = y + origin_.y;
+  if (brush_.Style() != TBrushStyle::bsClear)
+    p.fillRect(QRect(tx, ty, w, m.height()), QColor::fromRgb(ColorToQRgb(brush_.Color())));
+  p.setPen(QColor::fromRgb(ColorToQRgb(font_.Color())));
+  p.drawText(tx, ty + m.ascent(), s);
+  penPos_ = POINT{x + w, y};
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
+  bool wasClipped = clipped_;
+  TRect old = clip_;
+  TRect target{r.left + origin_.x, r.top + origin_.y, r.right + origin_.x, r.bottom + origin_.y};
+  if (clipped_) {
+    target.left = std::max(target.left, clip_.left);
+    target.top = std::max(target.top, clip_.top);
+    target.right = std::min(target.right, clip_.right);
+    target.bottom = std::min(target.bottom, clip_.bottom);
+  }
+  SetClipRect(target);
+  if (brush_.Style() != TBrushStyle::bsClear) FillRect(r);
+  TBrushStyle bs = brush_.Style();
+  TColor bc = brush_.Color();
+  brush_.SetStyle(TBrushStyle::bsClear);
+  TextOut(x, y, text);
+  if (bs == TBrushStyle::bsSolid) brush_.SetColor(bc);
+  clipped_ = wasClipped;
+  clip_ = old;
+}
+
+void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
+  if (!target_ || graphic.Empty()) return;
+  QPainter& p = painter();
+  p.drawImage(QPoint(x + origin_.x, y + origin_.y), graphic.Image());
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TGraphic& graphic) {
+  if (!target_ || graphic.Empty()) return;
+  QPainter& p = painter();
+  p.drawImage(QRect(r.left + origin_.x, r.top + origin_.y, r.width(), r.height()), graphic.Image());
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& srcRect) {
+  if (!target_ || !source.target_) return;
+  source.Flush();
+  QRect d(dest.left + origin_.x, dest.top + origin_.y, dest.width(), dest.height());
+  const QRect from(srcRect.left + source.origin_.x, srcRect.top + source.origin_.y, srcRect.width(), srcRect.height());
+  const QImage& src = *source.target_;
+  if (direct() && src.format() == target_->format() && d.size() == from.size() &&
+      QRect(0, 0, src.width(), src.height()).contains(from)) {
+    // Same size, same format, all of the source inside its picture: rows are
+    // moved as they are. memmove and the row order keep an overlapping copy
+    // within one picture right.
+    const QRect to = paintable(d);
+    if (to.isEmpty()) return;
+    Flush();
+    const int dx = from.left() - d.left(), dy = from.top() - d.top();
+    const qsizetype bytes = static_cast<qsizetype>(to.width()) * 4;
+    auto rowOf = [](const QImage& image, int y) { return image.constBits() + image.bytesPerLine() * y; };
+    uchar* out = target_->bits();  // detaches first if shared
+    const bool upward = &src == target_ && dy < 0;
+    for (int i = 0; i < to.height(); ++i) {
+      const int y = upward ? to.bottom() - i : to.top() + i;
+      std::memmove(out + target_->bytesPerLine() * y + static_cast<qsizetype>(to.left()) * 4,
+                   rowOf(src, y + dy) + static_cast<qsizetype>(to.left() + dx) * 4, static_cast<std::size_t>(bytes));
+    }
+    return;
+  }
+  // Copy first: source and destination may be the same image and overlap.
+  QImage part = source.target_->copy(srcRect.left + source.origin_.x, srcRect.top + source.origin_.y,
+                                     srcRect.width(), srcRect.height());
+  QPainter& p = painter();
+  if (d.size() == part.size())
+    p.drawImage(d.topLeft(), part);
+  else
+    p.drawImage(d, part);
+}
+
+TColor TCanvas::Pixel(int x, int y) {
+  int tx = x + origin_.x, ty = y + origin_.y;
+  if (!target_ || tx < 0 || ty < 0 || tx >= target_->width() || ty >= target_->height()) return 0xFFFFFFFF;
+  Flush();
+  return QRgbToColor(target_->pixel(tx, ty));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor c) { plot(x, y, ColorToQRgb(c)); }
+
+}  // namespace lumbra

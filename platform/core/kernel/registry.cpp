@@ -1,0 +1,273 @@
+#include "platform/core/kernel/registry.h"
+
+#include <cstring>
+#include <map>
+#include <string_view>
+
+#include "platform/core/vcl/exceptions.h"
+#include "platform/core/platform.h"
+#include "platform/core/reset.h"
+
+namespace lumbra {
+
+namespace {
+
+struct OpenKeyRecord {
+  RegistryStore* store = nullptr;
+  std::string path;
+  REGSAM access = 0;
+};
+
+struct RegistryState {
+  std::map<HKEY, OpenKeyRecord> keys;
+  // Never restarted, so a handle kept across a reset can't name a new key.
+  HKEY next = 0x1000;
+};
+
+RegistryState& S() {
+  static RegistryState s;
+  return s;
+}
+
+
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+
+bool IsPredefined(HKEY k) { return k == HKEY_CLASSES_ROOT || k == HKEY_CURRENT_USER || k == HKEY_LOCAL_MACHINE; }
+
+// Resolves a handle (predefined or opened) to its store, path and rights.
+bool Resolve(HKEY key, OpenKeyRecord* out) {
+  if (IsPredefined(key)) {
+    RegistryStore* s = RootStore(key);
+    if (!s) return false;
+    *out = OpenKeyRecord{s, "", KEY_ALL_ACCESS};
+    return true;
+  }
+  auto it = S().keys.find(key);
+  if (it == S().keys.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+// `base` with `subKey`'s names below it; empty names (doubled or outer
+// backslashes) are dropped.
+std::string Below(const std::string& base, const char* subKey) {
+  return subKey ? NormalRegPath(base + '\\' + subKey) : NormalRegPath(base);
+}
+
+HKEY NewHandle(const OpenKeyRecord& rec) {
+  auto& s = S();
+  do {
+    s.next += 4;
+    if (s.next >= 0x80000000u) s.next = 0x1000;
+  } while (s.keys.count(s.next));
+  s.keys[s.next] = rec;
+  return s.next;
+}
+
+std::string NameOf(const char* name) { return name ? std::string(name) : std::string(); }
+
+}  // namespace
+
+RegistryStore* RootStore(HKEY root) {
+  if (!HasPlatform()) return nullptr;
+  switch (root) {
+    case HKEY_CURRENT_USER:
+      return CurrentPlatform().userRegistry;
+    case HKEY_LOCAL_MACHINE:
+      return CurrentPlatform().machineRegistry;
+    default:
+      // HKEY_CLASSES_ROOT has no store until the platform carries one.
+      return nullptr;
+  }
+}
+
+LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM desired, HKEY* result) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = 0;
+  OpenKeyRecord base;
+  if (!Resolve(key, &base)) return ERROR_INVALID_HANDLE;
+  const std::string path = Below(base.path, subKey);
+  if (LONG e = base.store->openKey(path, (desired & kWriteRights) != 0); e != ERROR_SUCCESS) return e;
+  *result = NewHandle(OpenKeyRecord{base.store, path, desired});
+  return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM desired, const void*, HKEY* result,
+                     DWORD* disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = 0;
+  OpenKeyRecord base;
+  if (!Resolve(key, &base)) return ERROR_INVALID_HANDLE;
+  const std::string path = Below(base.path, subKey);
+  bool created = false;
+  if (LONG e = base.store->createKey(path, (desired & kWriteRights) != 0, &created); e != ERROR_SUCCESS) return e;
+  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  *result = NewHandle(OpenKeyRecord{base.store, path, desired});
+  return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExA(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
+  // Looked up in place (values are read on every sampling tick); a root
+  // key's record is made here.
+  OpenKeyRecord root;
+  const OpenKeyRecord* k = &root;
+  if (IsPredefined(key)) {
+    if (!Resolve(key, &root)) return ERROR_INVALID_HANDLE;
+  } else {
+    auto it = S().keys.find(key);
+    if (it == S().keys.end()) return ERROR_INVALID_HANDLE;
+    k = &it->second;
+  }
+  if (!(k->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (data && !dataSize) return ERROR_INVALID_PARAMETER;
+  RegValue v;
+  if (LONG e = k->store->queryValue(k->path, NameOf(name), &v); e != ERROR_SUCCESS) return e;
+  if (type) *type = v.type;
+  const auto size = static_cast<DWORD>(v.data.size());
+  if (!dataSize) return ERROR_SUCCESS;
+  if (data && *dataSize < size) {
+    *dataSize = size;
+    return ERROR_MORE_DATA;
+  }
+  if (data && size) std::memcpy(data, v.data.data(), size);
+  *dataSize = size;
+  return ERROR_SUCCESS;
+}
+
+LONG RegSetValueExA(HKEY key, const char* name, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+  OpenKeyRecord k;
+  if (!Resolve(key, &k)) return ERROR_INVALID_HANDLE;
+  if (!(k.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (!data && dataSize) return ERROR_INVALID_PARAMETER;
+  RegValue v{type, data ? std::vector<BYTE>(data, data + dataSize) : std::vector<BYTE>{}};
+  return k.store->setValue(k.path, NameOf(name), v);
+}
+
+LONG RegDeleteValueA(HKEY key, const char* name) {
+  OpenKeyRecord k;
+  if (!Resolve(key, &k)) return ERROR_INVALID_HANDLE;
+  if (!(k.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  return k.store->deleteValue(k.path, NameOf(name));
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (IsPredefined(key)) return ERROR_SUCCESS;
+  return S().keys.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+std::size_t OpenRegistryKeyCount() { return S().keys.size(); }
+
+// --- TRegistry ---
+
+TRegistry::TRegistry() = default;
+
+TRegistry::TRegistry(REGSAM access) : access_(access) {}
+
+TRegistry::~TRegistry() { CloseKey(); }
+
+void TRegistry::SetRootKey(HKEY root) {
+  if (root == root_) return;
+  CloseKey();
+  root_ = root;
+}
+
+void TRegistry::CloseKey() {
+  if (current_) RegCloseKey(current_);
+  current_ = 0;
+  currentPath_.clear();
+}
+
+bool TRegistry::open(const std::string& key, bool canCreate, REGSAM access) {
+  const bool absolute = !key.empty() && key[0] == '\\';
+  const bool relative = !absolute && current_ != 0;
+  const HKEY base = relative ? current_ : root_;
+  const std::string sub = NormalRegPath(key);
+  HKEY opened = 0;
+  LONG e;
+  if (canCreate)
+    e = RegCreateKeyExA(base, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &opened, nullptr);
+  else
+    e = RegOpenKeyExA(base, sub.c_str(), 0, access, &opened);
+  if (e != ERROR_SUCCESS) return false;
+  const std::string path = relative ? NormalRegPath(currentPath_ + "\\" + sub) : sub;
+  CloseKey();
+  current_ = opened;
+  currentPath_ = path;
+  return true;
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) { return open(key, canCreate, access_); }
+
+bool TRegistry::OpenKeyReadOnly(const std::string& key) { return open(key, false, KEY_READ); }
+
+bool TRegistry::KeyExists(const std::string& key) {
+  const bool absolute = !key.empty() && key[0] == '\\';
+  const HKEY base = (!absolute && current_) ? current_ : root_;
+  HKEY probe = 0;
+  if (RegOpenKeyExA(base, NormalRegPath(key).c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS) return false;
+  RegCloseKey(probe);
+  return true;
+}
+
+bool TRegistry::ValueExists(const std::string& name) {
+  if (!current_) return false;
+  return RegQueryValueExA(current_, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+std::string TRegistry::ReadString(const std::string& name) {
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  // A value that can't be queried counts as missing.
+  if (!current_ || RegQueryValueExA(current_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    return std::string();
+  if (size == 0) return std::string();
+  if (type != REG_SZ && type != REG_EXPAND_SZ) throw ERegistryException(Format("Invalid data type for '%s'", name));
+  std::vector<BYTE> buf(size);
+  if (RegQueryValueExA(current_, name.c_str(), nullptr, &type, buf.data(), &size) != ERROR_SUCCESS)
+    throw ERegistryException(Format("Failed to get data for '%s'", name));
+  if (type != REG_SZ && type != REG_EXPAND_SZ) throw ERegistryException(Format("Invalid data type for '%s'", name));
+  // The text ends at its first zero byte; a terminator is not required.
+  std::string text(buf.begin(), buf.begin() + size);
+  return text.substr(0, text.find('\0'));
+}
+
+int TRegistry::ReadInteger(const std::string& name) {
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  if (!current_ || RegQueryValueExA(current_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    throw ERegistryException(Format("Failed to get data for '%s'", name));
+  if (type != REG_DWORD || size != 4) throw ERegistryException(Format("Invalid data type for '%s'", name));
+  BYTE b[4] = {};
+  size = sizeof(b);
+  if (RegQueryValueExA(current_, name.c_str(), nullptr, &type, b, &size) != ERROR_SUCCESS || size != 4)
+    throw ERegistryException(Format("Failed to get data for '%s'", name));
+  const DWORD v = DWORD{b[0]} | (DWORD{b[1]} << 8) | (DWORD{b[2]} << 16) | (DWORD{b[3]} << 24);
+  return static_cast<int>(v);
+}
+
+bool TRegistry::ReadBool(const std::string& name) { return ReadInteger(name) != 0; }
+
+void TRegistry::putData(const std::string& name, DWORD type, const std::vector<BYTE>& data) {
+  if (!current_ || RegSetValueExA(current_, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size())) !=
+                       ERROR_SUCCESS)
+    throw ERegistryException(Format("Failed to set data for '%s'", name));
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+  // The characters only: no terminating zero is stored.
+  putData(name, REG_SZ, std::vector<BYTE>(value.begin(), value.end()));
+}
+
+void TRegistry::WriteInteger(const std::string& name, int value) {
+  putData(name, REG_DWORD, RegDword(static_cast<DWORD>(value)).data);
+}
+
+void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+
+bool TRegistry::DeleteValue(const std::string& name) {
+  return current_ && RegDeleteValueA(current_, name.c_str()) == ERROR_SUCCESS;
+}
+
+void ResetRegistryState() { S().keys.clear(); }
+
+}  // namespace lumbra

@@ -1,0 +1,85 @@
+#include "platform/core/user/display_bridge.h"
+
+#include <QImage>
+#include <algorithm>
+
+#include "platform/core/user/messages.h"
+#include "platform/core/platform.h"
+#include "platform/core/user/window_records.h"
+
+namespace lumbra {
+
+namespace {
+
+FrameExtents extentsFor(const WindowRecord& w) {
+  if (w.kind != HostWindowKind::Normal) return FrameExtents{0, 0, 0, 0, 0};
+  FrameExtents e;
+  if (auto* d = Display()) e = d->frameExtents(w.handle, w.style);
+  if (!(w.style & WS_CAPTION)) e.caption = 0;
+  return e;
+}
+
+}  // namespace
+
+DisplayHost* Display() { return HasPlatform() ? CurrentPlatform().display : nullptr; }
+
+void SyncGeometry(const WindowRecord& w) {
+  if (auto* d = Display()) d->setGeometry(w.handle, w.outer.left, w.outer.top, w.clientWidth, w.clientHeight);
+}
+
+// Derives the client size from the outer rectangle and the frame.
+void ClientFromOuter(WindowRecord& w) {
+  FrameExtents e = extentsFor(w);
+  w.clientWidth = std::max(0, static_cast<int>(w.outer.width()) - e.left - e.right);
+  w.clientHeight = std::max(0, static_cast<int>(w.outer.height()) - e.top - e.bottom - e.caption);
+}
+
+void OuterFromClient(WindowRecord& w) {
+  FrameExtents e = extentsFor(w);
+  w.outer.right = w.outer.left + w.clientWidth + e.left + e.right;
+  w.outer.bottom = w.outer.top + w.clientHeight + e.top + e.bottom + e.caption;
+}
+
+void HostWindowMoved(HWND h, int left, int top) {
+  auto* w = FindWindowRecord(h);
+  if (!w || (w->outer.left == left && w->outer.top == top)) return;
+  LONG wd = w->outer.width(), ht = w->outer.height();
+  w->outer = RECT{left, top, left + wd, top + ht};
+  HostSendMessage(h, WM_MOVE, 0, MAKELPARAM(left, top));
+}
+
+void HostClientResized(HWND h, int clientWidth, int clientHeight) {
+  auto* w = FindWindowRecord(h);
+  if (!w || (w->clientWidth == clientWidth && w->clientHeight == clientHeight)) return;
+  w->clientWidth = clientWidth;
+  w->clientHeight = clientHeight;
+  OuterFromClient(*w);
+  HostSendMessage(h, WM_SIZE, 0, MAKELPARAM(clientWidth, clientHeight));
+}
+
+void HostMinimizedChanged(HWND h, bool minimized) {
+  auto* w = FindWindowRecord(h);
+  if (!w || w->minimized == minimized) return;
+  w->minimized = minimized;
+  HostSendMessage(h, WM_SIZE, minimized ? 1 : 0, MAKELPARAM(w->clientWidth, w->clientHeight));
+}
+
+LRESULT HostSendMessage(HWND h, UINT msg, WPARAM w, LPARAM l) { return DispatchToWindow(h, msg, w, l); }
+
+void SetWindowPainter(HWND h, PaintFn fn) {
+  if (auto* w = FindWindowRecord(h)) w->painter = std::move(fn);
+}
+
+bool PaintWindow(HWND h, QImage& target, const RECT& clip) {
+  auto* w = FindWindowRecord(h);
+  if (!w || !w->painter) return false;
+  PaintFn fn = w->painter;
+  try {
+    fn(target, clip);
+  } catch (...) {
+    HandleDispatchException(std::current_exception());
+  }
+  return true;
+}
+
+}  // namespace lumbra

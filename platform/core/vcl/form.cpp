@@ -1,0 +1,448 @@
+#include "platform/core/vcl/form.h"
+
+#include <algorithm>
+
+#include "platform/core/vcl/application.h"
+#include "platform/core/vcl/menus.h"
+#include "platform/core/platform.h"
+#include "platform/core/vcl/screen.h"
+#include "platform/core/user/windows.h"
+
+namespace lumbra {
+
+namespace {
+
+DWORD styleFor(TBorderStyle b) {
+  switch (b) {
+    case TBorderStyle::bsNone:
+      return WS_POPUP;
+    case TBorderStyle::bsSingle:
+      return WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    case TBorderStyle::bsDialog:
+      return WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
+    case TBorderStyle::bsToolWindow:
+      return WS_CAPTION | WS_SYSMENU;
+    case TBorderStyle::bsSizeable:
+    case TBorderStyle::bsSizeToolWin:
+    default:
+      return WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+  }
+}
+
+TShiftState mouseShift(WPARAM w) {
+  TShiftState s = 0;
+  if (w & MK_SHIFT) s |= ssShift;
+  if (w & MK_CONTROL) s |= ssCtrl;
+  if (w & MK_LBUTTON) s |= ssLeft;
+  if (w & MK_RBUTTON) s |= ssRight;
+  if (w & MK_MBUTTON) s |= ssMiddle;
+  return s;
+}
+
+}  // namespace
+
+TCustomForm::TCustomForm(TComponent* owner, std::string className)
+    : TWinControl(owner), className_(std::move(className)) {
+  TControl::SetVisible(false);
+  TControl::SetBounds(0, 0, 320, 240);
+  SetParentFont(false);
+  icon_.OnChange = [this](TObject*) { IconChanged(); };
+}
+
+TCustomForm::~TCustomForm() {
+  SetStateBit(csDestroying, true);
+  if (OnDestroy) {
+    try {
+      OnDestroy(this);
+    } catch (...) {
+      HandleDispatchException(std::current_exception());
+    }
+  }
+  // Components go while the form is still whole: some of them hand the
+  // form's window back what they took from it.
+  DestroyComponents();
+  if (ApplicationIfAny()) ApplicationIfAny()->FormDestroyed(this);
+  if (handle_) {
+    SetWindowPainter(handle_, nullptr);
+    HWND h = handle_;
+    handle_ = 0;
+    DestroyWindow(h);
+  }
+  if (defProc_) FreeWindowProc(defProc_);
+}
+
+DWORD TCustomForm::StyleBits() const { return styleFor(borderStyle_); }
+
+void TCustomForm::createHandle() {
+  handle_ = CreateWindowExA(0, className_, Caption(), StyleBits(), Left(), Top(), Width(), Height(), HostKind());
+  defProc_ = MakeWindowProc([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    TMessage m{msg, w, l, 0};
+    FormWndProc(m);
+    return m.Result;
+  });
+  SetWindowLongA(handle_, GWL_WNDPROC, defProc_);
+  SetWindowPainter(handle_, [this](QImage& image, const RECT& clip) { PaintTo(image, clip); });
+  if (!icon_.Empty()) SetWindowIcon(handle_, icon_.Handle());
+  syncFromWindow();
+}
+
+HWND TCustomForm::Handle() {
+  if (!handle_) createHandle();
+  return handle_;
+}
+
+void TCustomForm::syncFromWindow() {
+  if (!handle_ || syncing_) return;
+  syncing_ = true;
+  RECT wr, cr;
+  GetWindowRect(handle_, &wr);
+  GetClientRect(handle_, &cr);
+  bool clientChanged = cr.width() != clientWidth_ || cr.height() != clientHeight_;
+  clientWidth_ = cr.width();
+  clientHeight_ = cr.height();
+  TControl::SetBounds(wr.left, wr.top, wr.width(), wr.height());
+  if (clientChanged) {
+    Realign();
+    InvalidateForm();
+  }
+  syncing_ = false;
+}
+
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+  if (syncing_) {
+    TControl::SetBounds(left, top, width, height);
+    return;
+  }
+  SetWindowPos(Handle(), 0, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  syncFromWindow();
+}
+
+TRect TCustomForm::ClientRect() const { return TRect{0, 0, clientWidth_, clientHeight_}; }
+
+void TCustomForm::SetClientWidth(int w) {
+  SetClientSize(Handle(), w, clientHeight_);
+  syncFromWindow();
+}
+
+void TCustomForm::SetClientHeight(int h) {
+  SetClientSize(Handle(), clientWidth_, h);
+  syncFromWindow();
+}
+
+void TCustomForm::SetBorderStyle(TBorderStyle s) {
+  if (s == borderStyle_) return;
+  borderStyle_ = s;
+  if (!handle_) return;
+  // Keep the client area: a new frame changes only the outer size.
+  int cw = clientWidth_, ch = clientHeight_;
+  SetWindowLongA(handle_, GWL_STYLE, static_cast<LONG>(StyleBits()));
+  SetClientSize(handle_, cw, ch);
+  syncFromWindow();
+}
+
+void TCustomForm::IconChanged() {
+  if (handle_) SetWindowIcon(handle_, icon_.Empty() ? 0 : icon_.Handle());
+}
+
+void TCustomForm::CaptionChanged() {
+  if (handle_) SetWindowTextA(handle_, Caption());
+}
+
+void TCustomForm::SetActiveControl(TWinControl* c) { FocusControl(c); }
+
+void TCustomForm::FocusControl(TWinControl* c) {
+  if (c == activeControl_) return;
+  TWinControl* old = activeControl_;
+  activeControl_ = c;
+  if (old) {
+    old->FocusChanged(false);
+    if (old->OnExit) old->OnExit(old);
+  }
+  if (c) {
+    c->FocusChanged(true);
+    if (c->OnEnter) c->OnEnter(c);
+  }
+}
+
+void TCustomForm::ControlDestroyed(TControl* c) {
+  if (captureControl_ == c) captureControl_ = nullptr;
+  if (mouseControl_ == c) mouseControl_ = nullptr;
+  if (activeControl_ == c) activeControl_ = nullptr;
+  if (ApplicationIfAny() && ApplicationIfAny()->HintControl() == c) ApplicationIfAny()->CancelHint();
+}
+
+void TCustomForm::SetVisible(bool v) {
+  if (v == Visible()) return;
+  TControl::SetVisible(v);
+  ShowWindow(Handle(), v ? SW_SHOW : SW_HIDE);
+  if (v)
+    DoShow();
+  else
+    DoHide();
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  if (handle_) SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void TCustomForm::Hide() { SetVisible(false); }
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TCustomForm::Close() {
+  if (closing_) return;
+  closing_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{closing_};
+  if (!CloseQuery()) return;
+  bool isMain = ApplicationIfAny() && ApplicationIfAny()->MainForm() == this;
+  TCloseAction action = isMain ? TCloseAction::caFree : TCloseAction::caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == TCloseAction::caNone) return;
+  if (isMain) {
+    ApplicationIfAny()->Terminate();
+    return;
+  }
+  if (action == TCloseAction::caMinimize)
+    ShowWindow(Handle(), SW_MINIMIZE);
+  else
+    Hide();
+}
+
+void TCustomForm::AfterConstruction() {
+  if (!OnCreate) return;
+  try {
+    OnCreate(this);
+  } catch (...) {
+    HandleDispatchException(std::current_exception());
+  }
+}
+
+void TCustomForm::InvalidateForm(const TRect* rect) {
+  if (handle_) InvalidateWindow(handle_, rect);
+}
+
+void TCustomForm::Paint(TCanvas& canvas) {
+  canvas.Brush().SetColor(Color());
+  canvas.FillRect(ClientRect());
+}
+
+void TCustomForm::PaintTo(QImage& image) { PaintTo(image, TRect{0, 0, clientWidth_, clientHeight_}); }
+
+void TCustomForm::PaintTo(QImage& image, const TRect& clip) {
+  TRect area = clip;
+  if (image.width() != std::max(1, clientWidth_) || image.height() != std::max(1, clientHeight_) || image.isNull()) {
+    image = QImage(std::max(1, clientWidth_), std::max(1, clientHeight_), QImage::Format_RGB32);
+    area = TRect{0, 0, clientWidth_, clientHeight_};
+  }
+  TCanvas canvas(&image);
+  bool wasVisible = Visible();
+  // Paint even while hidden (tests render forms that were never shown).
+  if (!wasVisible) TControl::SetVisible(true);
+  PaintTree(canvas, area);
+  if (!wasVisible) TControl::SetVisible(false);
+  canvas.Flush();
+}
+
+void TCustomForm::updateMouseControl(TControl* c) {
+  if (c == mouseControl_) return;
+  TControl* old = mouseControl_;
+  mouseControl_ = c;
+  if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
+  if (c) c->Perform(CM_MOUSEENTER, 0, 0);
+}
+
+void TCustomForm::contextPopup(TControl* c, int x, int y) {
+  for (TControl* p = c; p; p = p->Parent()) {
+    TPopupMenu* menu = p->PopupMenu();
+    if (menu && menu->AutoPopup()) {
+      POINT screen = c->ClientToScreen(POINT{x, y});
+      menu->SetPopupComponent(p);
+      menu->Popup(screen.x, screen.y);
+      return;
+    }
+  }
+}
+
+void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_MOUSELEAVE) {
+    updateMouseControl(nullptr);
+    if (ApplicationIfAny()) ApplicationIfAny()->CancelHint();
+    return;
+  }
+  int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
+  TControl* target = captureControl_ ? captureControl_ : ControlAtPos(x, y);
+  if (!target) return;
+  POINT o = target->OriginInForm();
+  int cx = x - o.x, cy = y - o.y;
+  TShiftState shift = mouseShift(w);
+  switch (msg) {
+    case WM_MOUSEMOVE: {
+      TControl* under = captureControl_ ? (captureControl_->BoundsRect().contains(
+                                               x - o.x + captureControl_->Left(), y - o.y + captureControl_->Top())
+                                               ? captureControl_
+                                               : nullptr)
+                                        : target;
+      updateMouseControl(under ? under : target);
+      TCursor cur = crDefault;
+      for (TControl* p = target; p; p = p->Parent())
+        if (p->Cursor() != crDefault) {
+          cur = p->Cursor();
+          break;
+        }
+      SetWindowCursor(handle_, Screen()->Cursors(cur));
+      target->MouseMove(shift, cx, cy);
+      if (ApplicationIfAny()) ApplicationIfAny()->HintMouseMessage(target, target->ClientToScreen(POINT{cx, cy}));
+      break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+      if (ApplicationIfAny()) ApplicationIfAny()->CancelHint();
+      captureControl_ = target;
+      if (msg == WM_LBUTTONDOWN) {
+        for (TControl* p = target; p; p = p->Parent()) {
+          auto* wc = dynamic_cast<TWinControl*>(p);
+          if (wc && wc != this && wc->TabStop() && wc->CanFocus()) {
+            FocusControl(wc);
+            break;
+          }
+        }
+      }
+      TMouseButton b = msg == WM_LBUTTONDOWN   ? TMouseButton::mbLeft
+                       : msg == WM_RBUTTONDOWN ? TMouseButton::mbRight
+                                               : TMouseButton::mbMiddle;
+      target->MouseDown(b, shift, cx, cy);
+      break;
+    }
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK: {
+      captureControl_ = target;
+      TMouseButton b = msg == WM_LBUTTONDBLCLK   ? TMouseButton::mbLeft
+                       : msg == WM_RBUTTONDBLCLK ? TMouseButton::mbRight
+                                                 : TMouseButton::mbMiddle;
+      target->MouseDown(b, shift | ssDouble, cx, cy);
+      // A double click is no click: the release that follows clicks nothing.
+      target->clicking_ = false;
+      if (b == TMouseButton::mbLeft) target->DblClick();
+      break;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+      captureControl_ = nullptr;
+      TMouseButton b = msg == WM_LBUTTONUP   ? TMouseButton::mbLeft
+                       : msg == WM_RBUTTONUP ? TMouseButton::mbRight
+                                             : TMouseButton::mbMiddle;
+      bool inside = cx >= 0 && cy >= 0 && cx < target->Width() && cy < target->Height();
+      bool click = b == TMouseButton::mbLeft && target->clicking_ && inside;
+      target->clicking_ = false;
+      target->MouseUp(b, shift, cx, cy);
+      if (click) target->Click();
+      if (b == TMouseButton::mbRight && inside) contextPopup(target, cx, cy);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TCustomForm::dispatchKey(UINT msg, WPARAM w, LPARAM l) {
+  TShiftState shift = static_cast<TShiftState>(l);
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
+    WORD key = static_cast<WORD>(w);
+    if (keyPreview_) KeyDown(key, shift);
+    if (key != 0 && activeControl_ && activeControl_ != this) activeControl_->KeyDown(key, shift);
+    if (key == VK_TAB) {
+      // Move the focus to the next control that takes it, in creation order.
+      std::vector<TWinControl*> order;
+      std::function<void(TWinControl*)> walk = [&](TWinControl* p) {
+        for (auto* c : p->Controls())
+          if (auto* wc = dynamic_cast<TWinControl*>(c)) {
+            if (wc->TabStop() && wc->CanFocus()) order.push_back(wc);
+            walk(wc);
+          }
+      };
+      walk(this);
+      if (!order.empty()) {
+        auto it = std::find(order.begin(), order.end(), activeControl_);
+        if (shift & ssShift)
+          FocusControl(it == order.end() || it == order.begin() ? order.back() : *(it - 1));
+        else
+          FocusControl(it == order.end() || it + 1 == order.end() ? order.front() : *(it + 1));
+      }
+    }
+    if (msg == WM_SYSKEYDOWN && key == VK_F4 && (shift & ssAlt)) SendMessageA(handle_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else if (msg == WM_KEYUP || msg == WM_SYSKEYUP) {
+    WORD key = static_cast<WORD>(w);
+    if (keyPreview_) KeyUp(key, shift);
+    if (key != 0 && activeControl_ && activeControl_ != this) activeControl_->KeyUp(key, shift);
+  } else if (msg == WM_CHAR) {
+    char ch = static_cast<char>(w);
+    if (keyPreview_) KeyPress(ch);
+    if (ch != 0 && activeControl_ && activeControl_ != this) activeControl_->KeyPress(ch);
+  }
+}
+
+void TCustomForm::FormWndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_CLOSE:
+      Close();
+      return;
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_WINDOWPOSCHANGED:
+      syncFromWindow();
+      return;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_MOUSELEAVE:
+      dispatchMouse(m.Msg, m.WParam, m.LParam);
+      return;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      dispatchKey(m.Msg, m.WParam, m.LParam);
+      return;
+    case WM_QUERYENDSESSION:
+      m.Result = CloseQuery() ? TRUE : FALSE;
+      return;
+    case WM_SYSCOMMAND:
+      if ((m.WParam & 0xFFF0) == SC_MINIMIZE && ApplicationIfAny() && ApplicationIfAny()->MainForm() == this) {
+        ApplicationIfAny()->Minimize();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  m.Result = DefWindowProcA(handle_, m.Msg, m.WParam, m.LParam);
+}
+
+}  // namespace lumbra

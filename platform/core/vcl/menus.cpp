@@ -1,0 +1,116 @@
+#include "platform/core/vcl/menus.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/core/platform.h"
+#include "platform/core/reset.h"
+#include "platform/core/user/windows.h"
+
+namespace lumbra {
+
+namespace {
+
+// Command numbers name items while a menu is open and until its command
+// arrives; the popup list window turns WM_COMMAND into the item's click.
+struct MenuState {
+  std::unordered_map<UINT, TMenuItem*> commands;
+  UINT next = 100;
+  HWND window = 0;
+  WNDPROC proc = 0;
+};
+
+MenuState& M() {
+  static MenuState m;
+  return m;
+}
+
+
+HWND popupListWindow() {
+  if (!IsWindow(M().window)) {
+    M().proc = MakeWindowProc([](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+      if (msg == WM_COMMAND) {
+        auto it = M().commands.find(LOWORD(w));
+        if (it != M().commands.end() && it->second) it->second->Click();
+        return 0;
+      }
+      return DefWindowProcA(h, msg, w, l);
+    });
+    M().window = CreateWindowExA(0, "TPUtilWindow", "", WS_POPUP, 0, 0, 0, 0, HostWindowKind::Hidden);
+    SetWindowLongA(M().window, GWL_WNDPROC, M().proc);
+  }
+  return M().window;
+}
+
+void collect(const TMenuItem* item, std::vector<HostMenuItem>& out) {
+  for (int i = 0; i < item->Count(); ++i) {
+    const TMenuItem* child = item->Items(i);
+    if (!child->Visible()) continue;
+    HostMenuItem h;
+    h.caption = child->Caption();
+    h.command = child->Command();
+    h.checked = child->Checked();
+    h.enabled = child->Enabled();
+    h.isDefault = child->Default();
+    collect(child, h.children);
+    out.push_back(std::move(h));
+  }
+}
+
+}  // namespace
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), command_(M().next++) {
+  M().commands[command_] = this;
+}
+
+TMenuItem::~TMenuItem() {
+  M().commands.erase(command_);
+  for (auto* child : items_) child->parent_ = nullptr;
+  if (parent_) parent_->Remove(this);
+}
+
+void TMenuItem::Add(TMenuItem* item) {
+  if (!item || item->parent_ == this) return;
+  if (item->parent_) item->parent_->Remove(item);
+  items_.push_back(item);
+  item->parent_ = this;
+}
+
+void TMenuItem::Remove(TMenuItem* item) {
+  auto it = std::find(items_.begin(), items_.end(), item);
+  if (it == items_.end()) return;
+  items_.erase(it);
+  item->parent_ = nullptr;
+}
+
+void TMenuItem::Click() {
+  if (enabled_ && OnClick) OnClick(this);
+}
+
+TMenuItem* TMenuItem::FindCommand(UINT command) {
+  if (command_ == command) return this;
+  for (auto* child : items_)
+    if (auto* found = child->FindCommand(command)) return found;
+  return nullptr;
+}
+
+TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), items_(std::make_unique<TMenuItem>(nullptr)) {}
+
+TPopupMenu::~TPopupMenu() = default;
+
+std::vector<HostMenuItem> TPopupMenu::HostItems() const {
+  std::vector<HostMenuItem> out;
+  collect(items_.get(), out);
+  return out;
+}
+
+void TPopupMenu::Popup(int x, int y) {
+  if (OnPopup) OnPopup(this);
+  HWND owner = popupListWindow();
+  UINT chosen = CurrentPlatform().display->popupMenu(owner, HostItems(), x, y);
+  if (chosen != 0 && items_->FindCommand(chosen)) PostMessageA(owner, WM_COMMAND, chosen, 0);
+}
+
+void ResetMenuState() { M() = MenuState{}; }
+
+}  // namespace lumbra
