@@ -9,19 +9,13 @@
 
 #include "platform/core/kernel/regedit4.h"
 #include "platform/linux/proc_system_facts.h"
+#include "platform/linux/proc_text.h"
 
 namespace lumbra::linuxp {
 
 namespace {
 
 constexpr std::size_t kMaxMachineFile = 16 * 1024 * 1024;
-
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\r\n";
-  const auto start = s.find_first_not_of(ws);
-  if (start == std::string::npos) return std::string();
-  return s.substr(start, s.find_last_not_of(ws) - start + 1);
-}
 
 bool Printable(const std::string& s) {
   for (char c : s)
@@ -71,12 +65,12 @@ void MachineView::loadFacts(const Sources& s) {
   // and the like follow).
   std::optional<std::string> owner = s.gecos ? s.gecos() : Gecos();
   if (owner) {
-    *owner = Trim(owner->substr(0, owner->find(',')));
+    *owner = std::string(TrimBlanks(std::string_view(*owner).substr(0, owner->find(','))));
     if (owner->empty() || !Printable(*owner)) owner.reset();
   }
   std::optional<std::string> productId = ReadSmallFile(s.machineIdFile, 4096);
   if (productId) {
-    *productId = Trim(*productId);
+    *productId = std::string(TrimBlanks(*productId));
     if (productId->empty() || !Printable(*productId)) productId.reset();
   }
   for (const char* key : {"Software\\Microsoft\\Windows\\CurrentVersion", "Software\\Microsoft\\Windows NT\\CurrentVersion"}) {

@@ -4,33 +4,28 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <optional>
 
 #include "platform/linux/monotonic.h"
+#include "platform/linux/proc_text.h"
 
 namespace lumbra::linuxp {
 
 namespace {
 
-// Reads an unsigned decimal at `pos`, skipping blanks first; advances pos.
-std::optional<unsigned long long> number(std::string_view text, std::size_t& pos) {
-  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-  unsigned long long v = 0;
-  auto [end, ec] = std::from_chars(text.data() + pos, text.data() + text.size(), v);
-  if (ec != std::errc()) return std::nullopt;
-  pos = static_cast<std::size_t>(end - text.data());
-  return v;
-}
-
+// The whole of a one-number file such as threads-max.
 std::optional<unsigned long long> single(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
-  std::size_t pos = 0;
-  auto v = number(*text, pos);
-  if (!v) return std::nullopt;
-  while (pos < text->size() && std::isspace(static_cast<unsigned char>((*text)[pos]))) ++pos;
-  if (pos != text->size()) return std::nullopt;
+  return ParseDecimal(*text);
+}
+
+// The next number in a line of numbers, after any blanks.
+std::optional<unsigned long long> number(std::string_view text, std::size_t& pos) {
+  std::string_view rest = text.substr(std::min(pos, text.size()));
+  const std::size_t blanks = rest.find_first_not_of(" \t");
+  rest.remove_prefix(blanks == std::string_view::npos ? rest.size() : blanks);
+  auto v = TakeDecimal(rest);
+  if (v) pos = text.size() - rest.size();
   return v;
 }
 

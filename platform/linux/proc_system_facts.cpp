@@ -13,37 +13,11 @@
 
 #include "platform/core/kernel/sysapi.h"
 #include "platform/linux/monotonic.h"
+#include "platform/linux/proc_text.h"
 
 namespace lumbra::linuxp {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// Leading decimal digits of `s`, at least one, within `max`. Advances `s`.
-bool TakeNumber(std::string_view& s, std::uint64_t max, std::uint64_t* out) {
-  std::uint64_t v = 0;
-  std::size_t i = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    const auto d = static_cast<std::uint64_t>(s[i] - '0');
-    if (v > (max - d) / 10) return false;
-    v = v * 10 + d;
-  }
-  if (i == 0) return false;
-  s.remove_prefix(i);
-  *out = v;
-  return true;
-}
-
-// The whole of `s` as a decimal number.
-bool ParseNumber(std::string_view s, std::uint64_t max, std::uint64_t* out) {
-  s = Trim(s);
-  return TakeNumber(s, max, out) && s.empty();
-}
 
 // Finds "key:" at a line start and returns the rest of that line.
 std::optional<std::string_view> Field(std::string_view text, std::string_view key) {
@@ -53,7 +27,7 @@ std::optional<std::string_view> Field(std::string_view text, std::string_view ke
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(pos, end - pos);
     const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && Trim(line.substr(0, colon)) == key) return line.substr(colon + 1);
+    if (colon != std::string_view::npos && TrimBlanks(line.substr(0, colon)) == key) return line.substr(colon + 1);
     pos = end + 1;
   }
   return std::nullopt;
@@ -63,11 +37,10 @@ std::optional<std::string_view> Field(std::string_view text, std::string_view ke
 std::optional<std::uint64_t> KiloBytes(std::string_view text, std::string_view key) {
   auto f = Field(text, key);
   if (!f) return std::nullopt;
-  std::string_view s = Trim(*f);
-  std::uint64_t kb = 0;
-  if (!TakeNumber(s, UINT64_MAX / 1024, &kb)) return std::nullopt;
-  if (Trim(s) != "kB") return std::nullopt;
-  return kb * 1024;
+  std::string_view s = TrimBlanks(*f);
+  auto kb = TakeDecimal(s, UINT64_MAX / 1024);
+  if (!kb || TrimBlanks(s) != "kB") return std::nullopt;
+  return *kb * 1024;
 }
 
 std::string Machine() {
@@ -109,52 +82,28 @@ std::optional<PasswdEntry> LookupPasswd(uid_t uid) {
   }
 }
 
-std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, std::string_view stopAfter) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buf[4096];
-  bool ok = true;
-  while (true) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    const std::size_t searchFrom = text.size() >= stopAfter.size() ? text.size() - stopAfter.size() : 0;
-    text.append(buf, static_cast<std::size_t>(n));
-    if (!stopAfter.empty() && text.find(stopAfter, searchFrom) != std::string::npos) break;
-    if (text.size() > limit) {
-      ok = false;
-      break;
-    }
-  }
-  close(fd);
-  if (!ok) return std::nullopt;
-  return text;
-}
-
 std::optional<VersionFacts> ParseKernelRelease(const std::string& release) {
-  std::string_view s = Trim(release);
+  std::string_view s = TrimBlanks(release);
   for (char c : s)
     if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-  std::uint64_t major = 0, minor = 0, build = 0;
-  if (!TakeNumber(s, UINT32_MAX, &major)) return std::nullopt;
-  if (s.empty() || s.front() != '.') return std::nullopt;
+  auto major = TakeDecimal(s, UINT32_MAX);
+  if (!major || s.empty() || s.front() != '.') return std::nullopt;
   s.remove_prefix(1);
-  if (!TakeNumber(s, UINT32_MAX, &minor)) return std::nullopt;
+  auto minor = TakeDecimal(s, UINT32_MAX);
+  if (!minor) return std::nullopt;
+  std::uint64_t build = 0;
   if (s.size() >= 2 && s[0] == '.' && s[1] >= '0' && s[1] <= '9') {
     s.remove_prefix(1);
-    if (!TakeNumber(s, UINT32_MAX, &build)) return std::nullopt;
+    auto b = TakeDecimal(s, UINT32_MAX);
+    if (!b) return std::nullopt;
+    build = *b;
   }
   VersionFacts v;
   v.platformId = VER_PLATFORM_LINUX;
-  v.major = static_cast<DWORD>(major);
-  v.minor = static_cast<DWORD>(minor);
+  v.major = static_cast<DWORD>(*major);
+  v.minor = static_cast<DWORD>(*minor);
   v.build = static_cast<DWORD>(build);
-  v.csdVersion = std::string(Trim(release));
+  v.csdVersion = std::string(TrimBlanks(release));
   return v;
 }
 
@@ -187,12 +136,11 @@ std::optional<std::uint64_t> ProcSystemFacts::VirtualUsed() {
   auto text = statm_.read();
   if (!text) return std::nullopt;
   std::string_view s = *text;
-  std::uint64_t pages = 0;
   const long page = sysconf(_SC_PAGESIZE);
-  if (page <= 0 || !TakeNumber(s, UINT64_MAX / static_cast<std::uint64_t>(page), &pages) || s.empty() ||
-      (s.front() != ' ' && s.front() != '\n'))
-    return std::nullopt;
-  return pages * static_cast<std::uint64_t>(page);
+  if (page <= 0) return std::nullopt;
+  auto pages = TakeDecimal(s, UINT64_MAX / static_cast<std::uint64_t>(page));
+  if (!pages || s.empty() || (s.front() != ' ' && s.front() != '\n')) return std::nullopt;
+  return *pages * static_cast<std::uint64_t>(page);
 }
 
 MemoryFacts ProcSystemFacts::memoryStatus() {
@@ -272,11 +220,13 @@ ProcessorFacts ProcSystemFacts::processor() {
   if (!text) return p;  // type stays 0: unknown
   std::string_view first(*text);
   if (auto blank = first.find("\n\n"); blank != std::string_view::npos) first = first.substr(0, blank);
-  std::uint64_t family = 0, model = 0, stepping = 0;
   auto fam = Field(first, "cpu family");
-  if (!fam || !ParseNumber(*fam, 0xFFFF, &family)) return p;
-  if (auto f = Field(first, "model"); f) ParseNumber(*f, 0xFF, &model);
-  if (auto f = Field(first, "stepping"); f) ParseNumber(*f, 0xFF, &stepping);
+  auto parsedFamily = fam ? ParseDecimal(*fam, 0xFFFF) : std::nullopt;
+  if (!parsedFamily) return p;
+  const std::uint64_t family = *parsedFamily;
+  std::uint64_t model = 0, stepping = 0;
+  if (auto f = Field(first, "model"); f) model = ParseDecimal(*f, 0xFF).value_or(0);
+  if (auto f = Field(first, "stepping"); f) stepping = ParseDecimal(*f, 0xFF).value_or(0);
   if (family == 3) {
     p.processorType = PROCESSOR_INTEL_386;
   } else if (family == 4) {

@@ -34,10 +34,6 @@ struct PasswdEntry {
 // The password database's entry for `uid` (getpwuid_r).
 std::optional<PasswdEntry> LookupPasswd(uid_t uid);
 
-// A small text file, read whole up to `limit` bytes (procfs files report no
-// size), or up to where `stopAfter` has been seen. nullopt when it can't be
-// opened or read, or is larger.
-std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, std::string_view stopAfter = {});
 
 // "6.1.0-18-amd64" -> 6, 1, build 0; "5.10.197" -> 5, 10, 197. nullopt for
 // a release that doesn't start with major.minor.
