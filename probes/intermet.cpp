@@ -70,8 +70,7 @@ TInterMeter::~TInterMeter() {
 }
 
 void TInterMeter::ReleaseProcessHandle() {
-  if (ProcessHandle != 0)
-    CloseHandle(ProcessHandle);
+  if (ProcessHandle != 0) CloseHandle(ProcessHandle);
   ProcessHandle = 0;
 }
 

@@ -13,12 +13,11 @@
 #include <functional>
 #include <memory>
 
-#include "platform/core/vcl/extctrls.h"
 #include "platform/core/gdi/graphics.h"
+#include "platform/core/vcl/extctrls.h"
 #include "platform/core/vcl/timers.h"
 
 namespace lumbra {
-
 
 // Connection events carry nothing, not even a sender.
 using TNotifyConnection = std::function<void()>;

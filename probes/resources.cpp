@@ -1,7 +1,7 @@
 #include "probes/resources.h"
 
-#include "platform/core/vcl/exceptions.h"
 #include "platform/core/kernel/kernel16.h"
+#include "platform/core/vcl/exceptions.h"
 
 namespace lumbra {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/core/vcl/forms.h"
 #include "platform/core/kernel/registry.h"
 #include "platform/core/kernel/sysapi.h"
+#include "platform/core/vcl/forms.h"
 
 namespace lumbra {
 
@@ -53,20 +53,13 @@ void TSysInfo32::ReadVersion() {
   vi.dwOSVersionInfoSize = sizeof(vi);
   if (!GetVersionExA(&vi)) return;
   switch (vi.dwPlatformId) {
-    case VER_PLATFORM_WIN32s:
-      FOSPlatform = "Windows 3.x with Win32s";
-      break;
+    case VER_PLATFORM_WIN32s: FOSPlatform = "Windows 3.x with Win32s"; break;
     case VER_PLATFORM_WIN32_WINDOWS:
       FOSPlatform = "Windows 95";  // Windows 98 reports the same platform
       break;
-    case VER_PLATFORM_WIN32_NT:
-      FOSPlatform = "Windows NT";
-      break;
-    case VER_PLATFORM_LINUX:
-      FOSPlatform = "Linux";
-      break;
-    default:
-      break;
+    case VER_PLATFORM_WIN32_NT: FOSPlatform = "Windows NT"; break;
+    case VER_PLATFORM_LINUX: FOSPlatform = "Linux"; break;
+    default: break;
   }
   FOSVersion = std::to_string(vi.dwMajorVersion) + "." + std::to_string(vi.dwMinorVersion);
   FOSBuild = std::to_string(LOWORD(vi.dwBuildNumber));
@@ -96,8 +89,7 @@ void TSysInfo32::ReadProcessor() {
           FProcessorType = "Intel";
           FProcessorLevel = "Pentium";
           break;
-        default:
-          break;
+        default: break;
       }
       break;
     case PROCESSOR_ARCHITECTURE_MIPS:
@@ -112,14 +104,13 @@ void TSysInfo32::ReadProcessor() {
       FProcessorType = "PPC";
       FProcessorLevel = std::to_string(si.dwProcessorType);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 void TSysInfo32::ReadRegistration() {
   const std::string key = FOSPlatform == "Windows NT" ? "\\Software\\Microsoft\\Windows NT\\CurrentVersion"
-                                                       : "\\Software\\Microsoft\\Windows\\CurrentVersion";
+                                                      : "\\Software\\Microsoft\\Windows\\CurrentVersion";
   // Released on every path, also when a read raises.
   auto reg = std::make_unique<TRegistry>();
   reg->SetRootKey(HKEY_LOCAL_MACHINE);

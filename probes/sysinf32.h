@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/vcl/classes.h"
 #include "platform/core/text.h"
+#include "platform/core/vcl/classes.h"
 
 namespace lumbra {
 
@@ -22,7 +22,7 @@ class TString50 : public std::string {
   static constexpr std::size_t kMaxLength = 50;
   TString50() = default;
   TString50(const std::string& s) : std::string(CutText(s, kMaxLength)) {}  // NOLINT: implicit like the string type
-  TString50(const char* s) : TString50(std::string(s)) {}                  // NOLINT
+  TString50(const char* s) : TString50(std::string(s)) {}                   // NOLINT
   TString50& operator=(const std::string& s) {
     std::string::assign(CutText(s, kMaxLength));
     return *this;

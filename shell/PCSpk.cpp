@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "platform/core/vcl/forms.h"
 #include "platform/core/kernel/kernel.h"
 #include "platform/core/kernel/ports.h"
 #include "platform/core/user/windows.h"
+#include "platform/core/vcl/forms.h"
 
 namespace lumbra {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/core/vcl/forms.h"
-#include "platform/core/vcl/timers.h"
 #include "platform/core/text.h"
 #include "platform/core/user/windows.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/vcl/timers.h"
 
 namespace lumbra {
 
@@ -84,9 +84,7 @@ void TTrayIcon::SetToolTip(const std::string& value) {
 
 LRESULT TTrayIcon::WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_TRAYREFRESH:
-      SetToolTip(FToolTip);
-      return 0;
+    case WM_TRAYREFRESH: SetToolTip(FToolTip); return 0;
     case WM_TRAYNOTIFY:
       switch (static_cast<UINT>(lParam)) {
         case WM_LBUTTONUP:
@@ -95,15 +93,11 @@ LRESULT TTrayIcon::WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDBLCLK:
           if (OnDblClick) OnDblClick(this);
           break;
-        case WM_RBUTTONUP:
-          HandleRightClick();
-          break;
-        default:
-          break;
+        case WM_RBUTTONUP: HandleRightClick(); break;
+        default: break;
       }
       return 0;
-    default:
-      return DefWindowProcA(h, msg, wParam, lParam);
+    default: return DefWindowProcA(h, msg, wParam, lParam);
   }
 }
 

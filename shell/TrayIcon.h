@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/gdi/graphics.h"
+#include "platform/core/user/shellapi.h"
 #include "platform/core/vcl/classes.h"
 #include "platform/core/vcl/controls.h"
-#include "platform/core/gdi/graphics.h"
 #include "platform/core/vcl/menus.h"
-#include "platform/core/user/shellapi.h"
 #include "platform/core/wintypes.h"
 
 namespace lumbra {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/user/windows.h"
 #include "platform/core/vcl/extctrls.h"
 #include "platform/core/vcl/forms.h"
 #include "platform/core/vcl/gauges.h"
 #include "platform/core/vcl/stdctrls.h"
-#include "platform/core/user/windows.h"
 #include "platform/sim/sim_machine.h"
 
 namespace lumbra {
@@ -37,8 +37,8 @@ TEST(Canvas, LinesMatchAPlainDrawingInEveryDirectionFormatAndClip) {
   };
   std::mt19937 rng(7);
   auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
-                                QImage::Format_RGB888}) {
+  for (QImage::Format format :
+       {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
     for (int round = 0; round < 300; ++round) {
       QImage drawn(23, 17, format), expected(23, 17, format);
       drawn.fill(Qt::black);
@@ -67,8 +67,12 @@ TEST(Canvas, LinesMatchAPlainDrawingInEveryDirectionFormatAndClip) {
 // Texts are UTF-8: measured and drawn as the characters they encode, with an
 // accelerator on a character of more than one byte.
 TEST(Canvas, TextIsUtf8WhenMeasuredAndDrawn) {
-  const std::string utf8 = "Jos\xC3\xA9 \xC3\x91" "and\xC3\xBA";  // "José Ñandú"
-  const QString expectedText = QString::fromUtf8("Jos\xC3\xA9 \xC3\x91" "and\xC3\xBA");
+  const std::string utf8 =
+      "Jos\xC3\xA9 \xC3\x91"
+      "and\xC3\xBA";  // "José Ñandú"
+  const QString expectedText = QString::fromUtf8(
+      "Jos\xC3\xA9 \xC3\x91"
+      "and\xC3\xBA");
   TCanvas measure;
   measure.Font().SetName("Liberation Sans");
   measure.Font().SetHeight(-13);
@@ -94,12 +98,15 @@ TEST(Canvas, TextIsUtf8WhenMeasuredAndDrawn) {
   }
   EXPECT_EQ(drawn(utf8), expected);
   // "&Ñ" underlines the whole Ñ, not a byte of it.
-  QImage accel = drawn("Jos\xC3\xA9 &\xC3\x91" "and\xC3\xBA");
+  QImage accel = drawn(
+      "Jos\xC3\xA9 &\xC3\x91"
+      "and\xC3\xBA");
   const int ux = metrics.horizontalAdvance(QString::fromUtf8("Jos\xC3\xA9 "));
   const int uw = metrics.horizontalAdvance(QString::fromUtf8("\xC3\x91"));
   const int uy = metrics.ascent() + 1;
   for (int x = 0; x < 120; ++x)
-    EXPECT_EQ(accel.pixel(x, uy) == qRgb(0, 0, 0) && expected.pixel(x, uy) != qRgb(0, 0, 0), x >= ux && x < ux + uw) << x;
+    EXPECT_EQ(accel.pixel(x, uy) == qRgb(0, 0, 0) && expected.pixel(x, uy) != qRgb(0, 0, 0), x >= ux && x < ux + uw)
+        << x;
 }
 
 TEST(Canvas, FillsFramesAndCopiesMatchAClippedPainter) {
@@ -110,8 +117,8 @@ TEST(Canvas, FillsFramesAndCopiesMatchAClippedPainter) {
       for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x * 9, y * 13, (x * y) & 0xFF));
   };
   const QRgb orange = qRgb(0xFF, 0x80, 0x00);
-  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
-                                QImage::Format_RGB888}) {
+  for (QImage::Format format :
+       {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
     for (int round = 0; round < 400; ++round) {
       QImage drawn(23, 17, format), other(19, 21, format);
       pattern(drawn);
@@ -149,7 +156,8 @@ TEST(Canvas, FillsFramesAndCopiesMatchAClippedPainter) {
         const TRect fromRect{from.left, from.top, from.left + w, from.top + h};
         const TRect to{fromRect.left + any(-3, 3), fromRect.top + any(-3, 3), fromRect.left + w, fromRect.top + h};
         const TRect dest{to.left, to.top, to.left + w, to.top + h};
-        const QImage part = source.copy(fromRect.left + (same ? origin.x() : 0), fromRect.top + (same ? origin.y() : 0), w, h);
+        const QImage part =
+            source.copy(fromRect.left + (same ? origin.x() : 0), fromRect.top + (same ? origin.y() : 0), w, h);
         if (same) {
           c.CopyRect(dest, c, fromRect);
         } else {
@@ -390,7 +398,7 @@ TEST_F(EditBox, OnChangeComesOnlyWithARealChangeOfTheText) {
   Type("1234");
   Key(VK_LEFT);
   Key(VK_LEFT);
-  Type("\b");     // 1 2 | 3 4 -> 1|34
+  Type("\b");      // 1 2 | 3 4 -> 1|34
   Key(VK_DELETE);  // 1|4
   Key(VK_END);
   Key(VK_DELETE);  // nothing after the caret: no change

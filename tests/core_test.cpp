@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/user/windows.h"
 #include "platform/core/vcl/classes.h"
 #include "platform/core/vcl/exceptions.h"
 #include "platform/core/vcl/forms.h"
 #include "platform/core/vcl/menus.h"
 #include "platform/core/vcl/timers.h"
-#include "platform/core/user/windows.h"
 #include "platform/sim/sim_machine.h"
 
 namespace lumbra {
@@ -64,7 +64,8 @@ TEST(ComponentModel, DestructionDetachesEachOwnedComponentFirstLastCreatedFirst)
     EXPECT_EQ(owner.FindComponent("B"), owner.Components(1));
   }
   // The owner's own destructor body runs first; its components go after.
-  EXPECT_EQ(log.entries, (std::vector<std::string>{"destroy owner detached", "destroy b detached", "destroy a detached"}));
+  EXPECT_EQ(log.entries,
+            (std::vector<std::string>{"destroy owner detached", "destroy b detached", "destroy a detached"}));
 }
 
 TEST(ComponentModel, DesigningStateReachesOwnedAndNewComponents) {
@@ -136,7 +137,7 @@ TEST_F(Core, StyleChangeKeepsOuterRectAndGrowsClient) {
   HWND h = CreateWindowExA(0, "T", "t", WS_CAPTION | WS_SYSMENU, 10, 20, 152, 276);
   RECT r;
   GetClientRect(h, &r);
-  EXPECT_EQ(r.width(), 146);  // 3 + 3 frame
+  EXPECT_EQ(r.width(), 146);   // 3 + 3 frame
   EXPECT_EQ(r.height(), 252);  // 3 + 18 caption + 3
   SetWindowLongA(h, GWL_STYLE, GetWindowLongA(h, GWL_STYLE) & ~static_cast<LONG>(WS_CAPTION));
   GetClientRect(h, &r);

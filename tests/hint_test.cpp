@@ -5,10 +5,10 @@
 #include <QImage>
 #include <string>
 
+#include "platform/core/user/windows.h"
 #include "platform/core/vcl/extctrls.h"
 #include "platform/core/vcl/forms.h"
 #include "platform/core/vcl/hint95.h"
-#include "platform/core/user/windows.h"
 #include "platform/sim/sim_machine.h"
 
 namespace lumbra {
@@ -36,9 +36,7 @@ class Hints : public ::testing::Test {
     p->SetHint(hint);
     return p;
   }
-  void Send(UINT msg, int x, int y, WPARAM keys = 0) {
-    HostSendMessage(form->Handle(), msg, keys, MAKELPARAM(x, y));
-  }
+  void Send(UINT msg, int x, int y, WPARAM keys = 0) { HostSendMessage(form->Handle(), msg, keys, MAKELPARAM(x, y)); }
   void Move(int x, int y) { Send(WM_MOUSEMOVE, x, y); }
   THintWindow* Window() { return Application()->HintWindow(); }
   // The hint on screen, "" when none.

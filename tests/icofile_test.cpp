@@ -8,12 +8,12 @@
 #include <functional>
 #include <random>
 
-#include "platform/core/vcl/exceptions.h"
-#include "platform/core/vcl/forms.h"
 #include "platform/core/gdi/graphics.h"
 #include "platform/core/gdi/icofile.h"
-#include "platform/core/platform.h"
 #include "platform/core/gdi/resources.h"
+#include "platform/core/platform.h"
+#include "platform/core/vcl/exceptions.h"
+#include "platform/core/vcl/forms.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/shipped_files.h"
 
@@ -184,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Depths, IcoFormat,
                                            FormatCase{24, 13, 7}, FormatCase{32, 13, 7}, FormatCase{4, 32, 32},
                                            FormatCase{1, 33, 2}),
                          [](const auto& info) {
-                           return std::to_string(info.param.bpp) + "bpp_" + std::to_string(info.param.width) +
-                                  "x" + std::to_string(info.param.height);
+                           return std::to_string(info.param.bpp) + "bpp_" + std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
                          });
 
 TEST(IcoFile, ThirtyTwoBitAlphaWinsOverTheMaskWhenAnyAlphaIsSet) {
@@ -221,8 +221,10 @@ TEST(IcoFile, PngPictureKeepsItsAlpha) {
   ASSERT_EQ(img.size(), src.size());
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x)
-      if (qAlpha(src.pixel(x, y))) EXPECT_EQ(img.pixel(x, y), src.pixel(x, y));
-      else EXPECT_EQ(qAlpha(img.pixel(x, y)), 0);
+      if (qAlpha(src.pixel(x, y)))
+        EXPECT_EQ(img.pixel(x, y), src.pixel(x, y));
+      else
+        EXPECT_EQ(qAlpha(img.pixel(x, y)), 0);
 }
 
 // A square picture of one colour: index 1 of an otherwise black palette up
@@ -299,7 +301,7 @@ TEST(IcoFile, DamagedPictureIsPassedOverNotTheFile) {
     put32(e.image, at, value);
     return e;
   };
-  const Entry runLength = damaged(32, 32, 16, 2);   // compression unsupported
+  const Entry runLength = damaged(32, 32, 16, 2);    // compression unsupported
   const Entry sixteenBit = damaged(32, 32, 14, 16);  // depth unsupported
   QImage png(32, 32, QImage::Format_ARGB32);
   png.fill(qRgba(1, 2, 3, 255));
@@ -315,8 +317,10 @@ TEST(IcoFile, DamagedPictureIsPassedOverNotTheFile) {
   const std::vector<Case> cases = {
       {"another size", {Solid(16, 4, 0x00FF00), runLength}, {QSize(16, 16)}, 0xFF00FF00u},
       {"a shallower one of the same size", {sixteenBit, Solid(32, 4, 0x00FF00)}, {QSize(32, 32)}, 0xFF00FF00u},
-      {"a PNG that does not decode", {Entry{garbled, 32, 32}, Solid(32, 8, 0xFF0000), Solid(16, 4, 0)},
-       {QSize(32, 32), QSize(16, 16)}, 0xFFFF0000u},
+      {"a PNG that does not decode",
+       {Entry{garbled, 32, 32}, Solid(32, 8, 0xFF0000), Solid(16, 4, 0)},
+       {QSize(32, 32), QSize(16, 16)},
+       0xFFFF0000u},
   };
   for (const Case& c : cases) {
     std::vector<QImage> pictures;

@@ -19,7 +19,6 @@ using Events = std::vector<std::string>;
 // Opens the control's workings to the tests.
 class Meter : public TInterMeter {
  public:
-  using TInterMeter::TInterMeter;
   using TInterMeter::HistoryBitmap;
   using TInterMeter::MeterTimer;
   using TInterMeter::ProcessHandle;
@@ -28,6 +27,7 @@ class Meter : public TInterMeter {
   using TInterMeter::Scale;
   using TInterMeter::StableCount;
   using TInterMeter::StatusWindow;
+  using TInterMeter::TInterMeter;
   using TInterMeter::WaitingForTraffic;
 };
 
@@ -125,13 +125,8 @@ TEST(InterMeterSearch, TheProgramIsFoundByNameAnywhereInItsLoweredPath) {
     const char* path;
     bool found;
   } cases[] = {
-      {"/usr/sbin/pppd", true},
-      {"/USR/SBIN/PPPD", true},
-      {"pppd", true},
-      {"/opt/dialer/PPPD-2.5/bin/dial", true},
-      {"/usr/sbin/ppp", false},
-      {"/usr/bin/pp-pd", false},
-      {"", false},
+      {"/usr/sbin/pppd", true}, {"/USR/SBIN/PPPD", true},  {"pppd", true}, {"/opt/dialer/PPPD-2.5/bin/dial", true},
+      {"/usr/sbin/ppp", false}, {"/usr/bin/pp-pd", false}, {"", false},
   };
   for (const Case& c : cases) {
     sim::SimMachine m;

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/core/platform.h"
 #include "platform/core/kernel/registry.h"
 #include "platform/core/kernel/sysapi.h"
+#include "platform/core/platform.h"
 #include "platform/linux/kept_file.h"
 #include "platform/linux/machine_view.h"
 #include "platform/linux/proc_system_facts.h"
@@ -45,7 +45,8 @@ MachineView::Sources FactsOnly(std::optional<std::string> gecos, const std::stri
 // Installs the Linux providers (and no windowing) for the tests.
 class FactsBackend : public Backend {
  public:
-  FactsBackend(ProcSystemFacts::Sources proc, MachineView::Sources machine) : facts(std::move(proc)), view(std::move(machine)) {
+  FactsBackend(ProcSystemFacts::Sources proc, MachineView::Sources machine)
+      : facts(std::move(proc)), view(std::move(machine)) {
     Platform p;
     p.system = &facts;
     p.machineRegistry = &view;

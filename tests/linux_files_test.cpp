@@ -151,7 +151,10 @@ TEST_F(WatchedFiles, EveryKindOfChangeToAWatchedNameIsNoticed) {
       {"write", [&] { std::ofstream("a.ico", std::ios::app) << "x"; }},
       {"truncate", [&] { fs::resize_file("a.ico", 0); }},
       {"chmod", [&] { fs::permissions("a.ico", fs::perms::owner_read); }},
-      {"rename over", [&] { fs::rename(dir.write("b.ico", Bytes{1, 2}), "a.ico"); }},
+      {"rename over",
+       [&] {
+         fs::rename(dir.write("b.ico", Bytes{1, 2}), "a.ico");
+       }},
       {"delete", [&] { fs::remove("a.ico"); }},
       {"hard link", [&] { fs::create_hard_link("a.ico", "c.ico"); }},
   };

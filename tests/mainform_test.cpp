@@ -9,8 +9,8 @@
 #include "app/lumbra98.h"
 #include "platform/core/gdi/graphics.h"
 #include "platform/core/gdi/resources.h"
-#include "platform/core/user/shellapi.h"
 #include "platform/core/kernel/sysapi.h"
+#include "platform/core/user/shellapi.h"
 #include "platform/core/user/windows.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/shipped_files.h"
@@ -92,7 +92,7 @@ TEST_F(MainForm, ABadRegistrationValueAtStartIsReportedAndTheWindowComesUp) {
   EXPECT_TRUE(Form1->HandleAllocated());
   EXPECT_EQ(Form1->Label10->Caption(), " Analytical");  // read before the owner
   EXPECT_EQ(Form1->Label9->Caption(), " ");
-  EXPECT_EQ(Form1->Label14->Caption(), " ");            // never reached
+  EXPECT_EQ(Form1->Label14->Caption(), " ");  // never reached
   EXPECT_EQ(Form1->Label11->Caption(), " Intel Pentium");
 }
 
@@ -131,10 +131,10 @@ TEST_F(MainForm, ControlsSitWhereTheFormStoresThem) {
     int x, y, w, h;
   };
   const Place places[] = {
-      {Form1->threed, 0, 0, 389, 252},     {Form1->titlebar, 1, 1, 387, 27},  {Form1->Bevel1, 1, 28, 387, 4},
-      {Form1->Gauge1, 48, 43, 86, 22},     {Form1->Gauge4, 48, 125, 86, 22},  {Form1->tx, 12, 187, 40, 16},
+      {Form1->threed, 0, 0, 389, 252},     {Form1->titlebar, 1, 1, 387, 27},     {Form1->Bevel1, 1, 28, 387, 4},
+      {Form1->Gauge1, 48, 43, 86, 22},     {Form1->Gauge4, 48, 125, 86, 22},     {Form1->tx, 12, 187, 40, 16},
       {Form1->cd, 92, 187, 42, 16},        {Form1->SpotLabel3, 148, 53, 74, 14}, {Form1->SpotLabel6, 148, 123, 74, 14},
-      {Form1->Label14, 222, 123, 163, 14}, {Form1->Edit1, 226, 201, 100, 14}, {Form1->Button1, 339, 147, 46, 23},
+      {Form1->Label14, 222, 123, 163, 14}, {Form1->Edit1, 226, 201, 100, 14},    {Form1->Button1, 339, 147, 46, 23},
   };
   for (const Place& p : places) {
     POINT o = p.c->OriginInForm();
@@ -178,8 +178,8 @@ TEST_F(MainForm, PopupMenuCarriesTheCommandTree) {
   EXPECT_EQ(top, (std::vector<std::string>{"Windows", "&Expand", "&Restore", "&Minimize", "-", "&Help", "-", "E&xit"}));
   std::vector<std::string> sub;
   for (auto& i : items[0].children) sub.push_back(i.caption);
-  EXPECT_EQ(sub,
-            (std::vector<std::string>{"Hide &Taskbar", "Hide &Desktop Icons", "-", "&Reboot Windows", "&Exit Windows"}));
+  EXPECT_EQ(
+      sub, (std::vector<std::string>{"Hide &Taskbar", "Hide &Desktop Icons", "-", "&Reboot Windows", "&Exit Windows"}));
   EXPECT_FALSE(items[0].children[0].checked);
   EXPECT_EQ(Form1->threed->PopupMenu(), Form1->pop);
   EXPECT_EQ(Form1->tic->PopupMenu(), Form1->pop);

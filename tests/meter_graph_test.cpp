@@ -15,9 +15,9 @@ namespace {
 
 class Meter : public TInterMeter {
  public:
-  using TInterMeter::TInterMeter;
   using TInterMeter::HistoryBitmap;
   using TInterMeter::Scale;
+  using TInterMeter::TInterMeter;
 };
 
 constexpr DWORD kPid = 733;

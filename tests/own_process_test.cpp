@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/vcl/forms.h"
 #include "platform/core/kernel/own_process.h"
-#include "platform/core/vcl/screen.h"
 #include "platform/core/user/windows.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/vcl/screen.h"
 #include "platform/sim/sim_machine.h"
 
 namespace lumbra {

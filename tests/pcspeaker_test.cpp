@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/vcl/forms.h"
 #include "platform/core/kernel/kernel.h"
 #include "platform/core/kernel/pit_speaker.h"
-#include "platform/core/vcl/timers.h"
 #include "platform/core/user/windows.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/vcl/timers.h"
 #include "platform/linux/monotonic.h"
 #include "platform/linux/qt_host.h"
 #include "platform/sim/sim_machine.h"
@@ -42,8 +42,8 @@ TEST_F(PCSpeakerTest, PlayOnASilentSpeakerOpensTheGateSetsTheTimerThenClosesTheG
   m.ports.SetControl(0x30);
   sk.Play(400, 100);
   std::vector<Access> expected = {
-      R(0x61, 0x30, t0),       W(0x61, 0x33, t0),       W(0x43, 0xB6, t0), W(0x42, 0xA6, t0),
-      W(0x42, 0x0B, t0),       R(0x61, 0x33, t0 + 100), W(0x61, 0x30, t0 + 100),
+      R(0x61, 0x30, t0), W(0x61, 0x33, t0),       W(0x43, 0xB6, t0),       W(0x42, 0xA6, t0),
+      W(0x42, 0x0B, t0), R(0x61, 0x33, t0 + 100), W(0x61, 0x30, t0 + 100),
   };
   EXPECT_EQ(m.ports.log, expected);
   EXPECT_EQ(m.Now(), t0 + 100);
@@ -56,7 +56,7 @@ TEST_F(PCSpeakerTest, DivisorBytesFollowTheFrequency) {
     BYTE lo, hi;
     std::uint32_t divisor;
   } cases[] = {
-      {400, 0xA6, 0x0B, 2982}, {300, 0x89, 0x0F, 3977}, {19, 0x4F, 0xF5, 62799},
+      {400, 0xA6, 0x0B, 2982}, {300, 0x89, 0x0F, 3977},  {19, 0x4F, 0xF5, 62799},
       {65535, 0x12, 0x00, 18}, {1000, 0xA9, 0x04, 1193},
   };
   for (const auto& c : cases) {
@@ -94,8 +94,11 @@ TEST_F(PCSpeakerTest, ASoundingSpeakerOnlyGetsTheNewDivisor) {
     std::uint64_t start = m.Now();
     sk.Play(300, 50);
     std::vector<Access> expected = {
-        R(0x61, on, start),       W(0x42, 0x89, start), W(0x42, 0x0F, start),
-        R(0x61, on, start + 50),  W(0x61, static_cast<BYTE>(on & 0xFC), start + 50),
+        R(0x61, on, start),
+        W(0x42, 0x89, start),
+        W(0x42, 0x0F, start),
+        R(0x61, on, start + 50),
+        W(0x61, static_cast<BYTE>(on & 0xFC), start + 50),
     };
     EXPECT_EQ(m.ports.log, expected);
   }

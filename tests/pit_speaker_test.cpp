@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/vcl/classes.h"
 #include "platform/core/kernel/pit_speaker.h"
 #include "platform/core/platform.h"
+#include "platform/core/vcl/classes.h"
 #include "platform/linux/linux_ports.h"
 #include "platform/sim/sim_machine.h"
 #include "shell/PCSpk.h"

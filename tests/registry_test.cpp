@@ -17,10 +17,10 @@
 #include <set>
 #include <sstream>
 
-#include "platform/core/vcl/exceptions.h"
 #include "platform/core/kernel/regedit4.h"
 #include "platform/core/kernel/registry.h"
 #include "platform/core/kernel/registry_store.h"
+#include "platform/core/vcl/exceptions.h"
 #include "platform/linux/registry_file_store.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/temp_tree.h"
@@ -224,8 +224,8 @@ class RegistryApi : public ::testing::Test {
 TEST_F(RegistryApi, CreateSetQueryAndClose) {
   HKEY k = 0;
   DWORD disp = 0;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\lumbra", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_ALL_ACCESS, nullptr, &k, &disp),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\lumbra", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &k, &disp),
             ERROR_SUCCESS);
   EXPECT_EQ(disp, REG_CREATED_NEW_KEY);
   const BYTE data[] = {'1', '0', '0'};
@@ -282,7 +282,8 @@ TEST_F(RegistryApi, AccessRightsAreEnforced) {
   EXPECT_EQ(RegSetValueExA(k, "ProductID", 0, REG_SZ, reinterpret_cast<const BYTE*>("y"), 1), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteValueA(k, "ProductID"), ERROR_ACCESS_DENIED);
   RegCloseKey(k);
-  EXPECT_EQ(m.machine.getString("Software\\Microsoft\\Windows\\CurrentVersion", "ProductID"), std::optional<std::string>("x"));
+  EXPECT_EQ(m.machine.getString("Software\\Microsoft\\Windows\\CurrentVersion", "ProductID"),
+            std::optional<std::string>("x"));
   EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0, KEY_READ, nullptr, &k, nullptr),
             ERROR_ACCESS_DENIED);
   EXPECT_FALSE(m.machine.hasKey("Software\\New"));
@@ -308,7 +309,7 @@ TEST_F(RegistryApi, TRegistryPathsAreAbsoluteWithALeadingBackslash) {
   EXPECT_EQ(reg.CurrentPath(), "Software\\lumbra");
   ASSERT_TRUE(reg.OpenKey("Sub", false));  // relative to the open key
   EXPECT_EQ(reg.CurrentPath(), "Software\\lumbra\\Sub");
-  EXPECT_FALSE(reg.OpenKey("Sub", false));  // no Sub below Sub
+  EXPECT_FALSE(reg.OpenKey("Sub", false));                // no Sub below Sub
   EXPECT_EQ(reg.CurrentPath(), "Software\\lumbra\\Sub");  // the open key stays
   EXPECT_TRUE(reg.KeyExists("\\Software"));
   EXPECT_FALSE(reg.KeyExists("Software"));  // relative: Sub\Software
@@ -342,10 +343,10 @@ TEST_F(RegistryApi, TRegistryReadsAndWritesTypedValues) {
     std::string text;
   };
   const Case strings[] = {
-      {Hex(REG_SZ, {'a', 'b', 0, 'c'}), "ab"},          // up to the first zero
-      {Hex(REG_SZ, {'o', 'k', 0}), "ok"},               // terminated
-      {RegString("%HOME%", REG_EXPAND_SZ), "%HOME%"},   // not expanded
-      {Hex(REG_BINARY, {}), ""},                        // no data reads as empty
+      {Hex(REG_SZ, {'a', 'b', 0, 'c'}), "ab"},         // up to the first zero
+      {Hex(REG_SZ, {'o', 'k', 0}), "ok"},              // terminated
+      {RegString("%HOME%", REG_EXPAND_SZ), "%HOME%"},  // not expanded
+      {Hex(REG_BINARY, {}), ""},                       // no data reads as empty
       {Hex(REG_SZ, {}), ""},
   };
   for (const auto& c : strings) {
@@ -564,8 +565,8 @@ TEST_F(RegistryFile, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
   for (const char* stale : {"registry.reg.Ab3xQz.tmp", "registry.reg.000000.tmp"}) make(stale, true);
   make("registry.reg.Fresh1.tmp", false);
   make("registry.reg.Locked.tmp", true);
-  const std::set<std::string> alike = {"registry.reg.backup", "registry.reg.backup.tmp.1", "registry.reg.bad",
-                                       "registry.reg.Ab3x.tmp", "registry.reg.Ab-xQz.tmp", "other.reg.Ab3xQz.tmp",
+  const std::set<std::string> alike = {"registry.reg.backup",    "registry.reg.backup.tmp.1", "registry.reg.bad",
+                                       "registry.reg.Ab3x.tmp",  "registry.reg.Ab-xQz.tmp",   "other.reg.Ab3xQz.tmp",
                                        "registry.reg.Ab3xQz.TMP"};
   for (const auto& name : alike) make(name, true);
   fs::create_directory(d / "registry.reg.Dir123.tmp");

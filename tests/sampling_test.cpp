@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/Unit1.h"
+#include "platform/core/user/windows.h"
 #include "platform/core/vcl/exceptions.h"
 #include "platform/core/vcl/sysutils.h"
-#include "platform/core/user/windows.h"
 #include "platform/linux/proc_kernel_tables.h"
 #include "platform/sim/sim_machine.h"
 #include "probes/resources.h"
@@ -125,8 +125,8 @@ TEST_F(Sampling, BandsAndTheirBoundaries) {
     WORD used;
     TColor color;  // clNone: unchanged
   };
-  const Case cases[] = {{0, clLime},   {32, clLime}, {33, clYellow}, {65, clYellow},
-                        {66, clRed},   {99, clRed},  {100, clNone}};
+  const Case cases[] = {{0, clLime}, {32, clLime}, {33, clYellow}, {65, clYellow},
+                        {66, clRed}, {99, clRed},  {100, clNone}};
   TColor before = clBlack;  // nothing set yet
   for (const Case& c : cases) {
     SetFree(static_cast<WORD>(100 - c.used), static_cast<WORD>(100 - c.used), static_cast<WORD>(100 - c.used));
@@ -161,7 +161,7 @@ TEST_F(Sampling, MissingIconFileFailsOnlyInItsBandAndTheTipStops) {
   EXPECT_EQ(Form1->Gauge3->ForeColor(), clYellow);  // set before the load failed
   EXPECT_EQ(Form1->Gauge1->Hint(), "GDI Resources Free 90 %");
   EXPECT_EQ(Form1->tic->ToolTip(), "");  // step 9 never ran
-  SetFree(90, 90, 90);  // lime band: everything works
+  SetFree(90, 90, 90);                   // lime band: everything works
   Tick();
   EXPECT_EQ(m.display.messageBoxes.size(), 1u);
   EXPECT_EQ(Form1->tic->ToolTip(), "User: 10% GDI: 10% Bytes Sent: 0 Bytes Received: 0");
@@ -232,9 +232,9 @@ TEST_F(Sampling, SetButtonChangesTheInterval) {
     UINT interval;  // 0 with error: unchanged
     bool error;
   };
-  const Case cases[] = {{"250", 250, false},      {"  $1F4", 500, false},  {"+40", 40, false},
-                        {"-1", 4294967295u, false}, {"0", 0, false},       {"12a", 0, true},
-                        {"", 0, true},            {"2147483648", 0, true}, {"100 ", 0, true}};
+  const Case cases[] = {{"250", 250, false}, {"  $1F4", 500, false}, {"+40", 40, false}, {"-1", 4294967295u, false},
+                        {"0", 0, false},     {"12a", 0, true},       {"", 0, true},      {"2147483648", 0, true},
+                        {"100 ", 0, true}};
   Form1->SetClientWidth(389);
   POINT at = Form1->Button1->OriginInForm();
   HWND h = Form1->Handle();
@@ -297,7 +297,9 @@ class KernelTablesFixture : public ::testing::Test {
     Write("sys/fs/file-nr", "3000\t0\t10000\n");
   }
   // The free share of the task table, asked as the probe asks.
-  static WORD UserFree(linuxp::ProcKernelTables& t) { return t.call(t.procAddress(0x1000, "GetFreeSystemResources"), 2); }
+  static WORD UserFree(linuxp::ProcKernelTables& t) {
+    return t.call(t.procAddress(0x1000, "GetFreeSystemResources"), 2);
+  }
   TempTree dir{"kernel"};
 };
 

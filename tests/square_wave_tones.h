@@ -37,9 +37,8 @@ inline std::vector<Tone> TonesIn(const std::vector<std::int16_t>& s, unsigned ra
   auto differs = [](std::size_t a, std::size_t b) { return std::abs(double(a) - double(b)) > 0.15 * double(b); };
   std::vector<std::vector<std::size_t>> tones;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    bool starts = runs[i].afterSilence ||
-                  (differs(runs[i].length, runs[i - 1].length) && i + 1 < runs.size() &&
-                   differs(runs[i + 1].length, runs[i - 1].length));
+    bool starts = runs[i].afterSilence || (differs(runs[i].length, runs[i - 1].length) && i + 1 < runs.size() &&
+                                           differs(runs[i + 1].length, runs[i - 1].length));
     if (starts) tones.emplace_back();
     tones.back().push_back(runs[i].length);
   }

@@ -1,9 +1,9 @@
 // TSysInfo32 on the simulated machine.
 #include <gtest/gtest.h>
 
-#include "platform/core/vcl/exceptions.h"
 #include "platform/core/kernel/registry.h"
 #include "platform/core/kernel/sysapi.h"
+#include "platform/core/vcl/exceptions.h"
 #include "platform/sim/sim_machine.h"
 #include "probes/sysinf32.h"
 
@@ -141,7 +141,10 @@ TEST_F(SysInfo32, TextsAreCutTo50Characters) {
 
 // Texts are UTF-8; the 50-byte cut never splits a character.
 TEST_F(SysInfo32, NonAsciiTextsAreKeptWholeAndCutOnACharacter) {
-  const std::string jose = "Jos\xC3\xA9 Mar\xC3\xAD" "a \xC3\x91\xC3\xBA\xC3\xB1" "ez";
+  const std::string jose =
+      "Jos\xC3\xA9 Mar\xC3\xAD"
+      "a \xC3\x91\xC3\xBA\xC3\xB1"
+      "ez";
   const std::string societe = "Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale";
   m.machine.putString(kWinKey, "RegisteredOwner", jose);
   m.machine.putString(kWinKey, "RegisteredOrganization", std::string(49, 'o') + "\xC3\xA9t\xC3\xA9");
@@ -165,13 +168,19 @@ TEST(CutText, EndsOnAWholeCharacter) {
       {"abc", 5, "abc"},
       {"abc", 3, "abc"},
       {"abc", 2, "ab"},
-      {"a\xC3\xA9", 2, "a"},                  // é is two bytes
+      {"a\xC3\xA9", 2, "a"},  // é is two bytes
       {"a\xC3\xA9", 3, "a\xC3\xA9"},
-      {"a\xE2\x82\xAC", 3, "a"},              // € is three
-      {"a\xF0\x9F\x98\x80" "b", 4, "a"},          // an emoji is four
-      {"a\xF0\x9F\x98\x80" "b", 5, "a\xF0\x9F\x98\x80"},
+      {"a\xE2\x82\xAC", 3, "a"},  // € is three
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       4, "a"},  // an emoji is four
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       5, "a\xF0\x9F\x98\x80"},
       {"\xC3\xA9", 0, ""},
-      {"ab\xE9" "cd", 3, "ab\xE9"},               // a stray Latin-1 byte counts as one
+      {"ab\xE9"
+       "cd",
+       3, "ab\xE9"},  // a stray Latin-1 byte counts as one
   };
   for (const Case& c : cases) EXPECT_EQ(CutText(c.text, c.max), c.kept) << c.text << " / " << c.max;
 }
@@ -284,9 +293,9 @@ TEST_F(SysInfo32, ANonStringValueRaisesAndKeepsEarlierSteps) {
   EXPECT_EQ(info.MemoryTotalPhys(), 128u << 20);
   EXPECT_EQ(info.LoginUserName(), "grace");
   EXPECT_EQ(info.ProcessorLevel(), "80486");
-  EXPECT_EQ(info.RegisteredOrganization(), "New Org");       // read before it
-  EXPECT_EQ(info.RegisteredOwner(), "Ada Lovelace");         // kept
-  EXPECT_EQ(info.ProductID(), "12345-OEM-0012345-67890");    // not reached
+  EXPECT_EQ(info.RegisteredOrganization(), "New Org");     // read before it
+  EXPECT_EQ(info.RegisteredOwner(), "Ada Lovelace");       // kept
+  EXPECT_EQ(info.ProductID(), "12345-OEM-0012345-67890");  // not reached
   // The registry object was released: no key stays open.
   EXPECT_EQ(OpenRegistryKeyCount(), openKeys);
 }

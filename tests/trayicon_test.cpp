@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/vcl/forms.h"
-#include "platform/core/vcl/menus.h"
 #include "platform/core/platform.h"
 #include "platform/core/user/shellapi.h"
 #include "platform/core/user/windows.h"
+#include "platform/core/vcl/forms.h"
+#include "platform/core/vcl/menus.h"
 #include "platform/linux/qt_notification_area.h"
 #include "platform/sim/sim_machine.h"
 #include "shell/TrayIcon.h"
@@ -91,8 +91,8 @@ TEST_F(TrayIconTest, ToolTipKeepsAtMostSixtyTwoCharacters) {
   const std::string sixtyTwo = std::string(61, 'y') + "z";
   struct Case {
     std::string written, kept;
-  } cases[] = {{hundred, hundred.substr(0, 62)}, {sixtyTwo, sixtyTwo}, {std::string(63, 'w'), std::string(62, 'w')},
-               {"", ""}};
+  } cases[] = {
+      {hundred, hundred.substr(0, 62)}, {sixtyTwo, sixtyTwo}, {std::string(63, 'w'), std::string(62, 'w')}, {"", ""}};
   for (const Case& c : cases) {
     t.SetToolTip(c.written);
     EXPECT_EQ(t.ToolTip(), c.kept);

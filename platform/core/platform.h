@@ -16,10 +16,10 @@ struct Platform {
   RegistryStore* machineRegistry = nullptr;  // HKEY_LOCAL_MACHINE (read-only view)
   SystemFacts* system = nullptr;
   NotificationArea* tray = nullptr;
-  PortIo* ports = nullptr;              // I/O ports (the PC speaker)
-  DialupSource* dialup = nullptr;       // the dial-up program and its link
-  KernelTables* kernelTables = nullptr; // what the free-resources probe reads
-  ProcessHost* process = nullptr;       // this process: its program file, id and file reads
+  PortIo* ports = nullptr;               // I/O ports (the PC speaker)
+  DialupSource* dialup = nullptr;        // the dial-up program and its link
+  KernelTables* kernelTables = nullptr;  // what the free-resources probe reads
+  ProcessHost* process = nullptr;        // this process: its program file, id and file reads
 };
 
 // The current platform. Aborts with a clear message if none is installed.

@@ -48,9 +48,9 @@ class EventHost {
 
 // What a top-level window is to the window system.
 enum class HostWindowKind {
-  Normal,   // a frame window (forms)
-  Hidden,   // never shown (utility windows, the application window)
-  Popup,    // no frame, above others, never takes focus (hint windows)
+  Normal,  // a frame window (forms)
+  Hidden,  // never shown (utility windows, the application window)
+  Popup,   // no frame, above others, never takes focus (hint windows)
 };
 
 struct FrameExtents {

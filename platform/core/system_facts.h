@@ -35,7 +35,7 @@ struct VersionFacts {
 };
 
 struct ProcessorFacts {
-  WORD architecture = 0;  // PROCESSOR_ARCHITECTURE_*
+  WORD architecture = 0;    // PROCESSOR_ARCHITECTURE_*
   DWORD processorType = 0;  // PROCESSOR_INTEL_* and the like; 0 when unknown
   WORD level = 0;
   WORD revision = 0;

@@ -18,9 +18,8 @@ bool InotifyNotices::watch(const std::string& path) {
   unwatch(path);  // what the name led to before is no concern any more
   if (fd_ < 0 || path.empty() || path.find('/') != std::string::npos) return false;
   if (directory_ < 0) {
-    directory_ = inotify_add_watch(fd_, ".",
-                                   IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                       IN_MOVE_SELF | IN_ONLYDIR);
+    directory_ = inotify_add_watch(
+        fd_, ".", IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
     if (directory_ < 0) return false;
   }
   // The directory is watched before the name is looked at: if the name

@@ -38,7 +38,7 @@ class InotifyNotices {
 
  private:
   int fd_ = -1;
-  int directory_ = -1;  // the working directory's watch
+  int directory_ = -1;                // the working directory's watch
   std::map<std::string, int> files_;  // name to watch; hard links share one
   // Read and moved on the user-interface thread only (serve() runs from
   // its event loop).

@@ -3,9 +3,9 @@
 #include <QSocketNotifier>
 
 #include "platform/linux/inotify_notices.h"
+#include "platform/linux/linux_ports.h"
 #include "platform/linux/linux_process.h"
 #include "platform/linux/machine_view.h"
-#include "platform/linux/linux_ports.h"
 #include "platform/linux/ppp_dialup.h"
 #include "platform/linux/proc_kernel_tables.h"
 #include "platform/linux/proc_system_facts.h"

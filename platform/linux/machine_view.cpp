@@ -73,7 +73,8 @@ void MachineView::loadFacts(const Sources& s) {
     *productId = std::string(TrimBlanks(*productId));
     if (productId->empty() || !Printable(*productId)) productId.reset();
   }
-  for (const char* key : {"Software\\Microsoft\\Windows\\CurrentVersion", "Software\\Microsoft\\Windows NT\\CurrentVersion"}) {
+  for (const char* key :
+       {"Software\\Microsoft\\Windows\\CurrentVersion", "Software\\Microsoft\\Windows NT\\CurrentVersion"}) {
     auto& k = tree().create(key);
     if (owner) k.setValue("RegisteredOwner", RegString(*owner));
     if (productId) k.setValue("ProductID", RegString(*productId));

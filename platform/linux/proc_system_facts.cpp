@@ -111,9 +111,7 @@ ProcSystemFacts::ProcSystemFacts() : ProcSystemFacts(Sources{}) {}
 
 // The files read on every refresh stay open (see KeptFile).
 ProcSystemFacts::ProcSystemFacts(Sources sources)
-    : src_(std::move(sources)),
-      meminfo_(src_.procRoot + "/meminfo"),
-      statm_(src_.procRoot + "/self/statm", 4096) {
+    : src_(std::move(sources)), meminfo_(src_.procRoot + "/meminfo"), statm_(src_.procRoot + "/self/statm", 4096) {
   if (src_.machine.empty()) src_.machine = Machine();
 }
 

@@ -34,7 +34,6 @@ struct PasswdEntry {
 // The password database's entry for `uid` (getpwuid_r).
 std::optional<PasswdEntry> LookupPasswd(uid_t uid);
 
-
 // "6.1.0-18-amd64" -> 6, 1, build 0; "5.10.197" -> 5, 10, 197. nullopt for
 // a release that doesn't start with major.minor.
 std::optional<VersionFacts> ParseKernelRelease(const std::string& release);

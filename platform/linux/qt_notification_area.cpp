@@ -102,21 +102,14 @@ void QtNotificationArea::activated(const Key& key, int reason) {
   // first release and the second (up, double click, up), and Qt has already
   // reported the first one as a trigger.
   switch (reason) {
-    case QSystemTrayIcon::Trigger:
-      post(WM_LBUTTONUP);
-      break;
+    case QSystemTrayIcon::Trigger: post(WM_LBUTTONUP); break;
     case QSystemTrayIcon::DoubleClick:
       post(WM_LBUTTONDBLCLK);
       post(WM_LBUTTONUP);
       break;
-    case QSystemTrayIcon::Context:
-      post(WM_RBUTTONUP);
-      break;
-    case QSystemTrayIcon::MiddleClick:
-      post(WM_MBUTTONUP);
-      break;
-    default:
-      break;
+    case QSystemTrayIcon::Context: post(WM_RBUTTONUP); break;
+    case QSystemTrayIcon::MiddleClick: post(WM_MBUTTONUP); break;
+    default: break;
   }
 }
 

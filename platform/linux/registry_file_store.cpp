@@ -200,8 +200,7 @@ std::string FileRegistryStore::DefaultPath() {
       struct passwd pw {};
       struct passwd* found = nullptr;
       std::vector<char> buf(16384);
-      if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
-        h = found->pw_dir;
+      if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) h = found->pw_dir;
     }
     if (h.empty()) return std::string();
     base = h + "/.config";

@@ -45,7 +45,9 @@ class SimDialup : public DialupSource {
   // The link disappears (its handle is never reused).
   void HideLink(HANDLE link);
   Link& link(HANDLE h) { return links.at(h); }
-  void SetStatus(HANDLE h, DWORD speed, DWORD received, DWORD sent) { links.at(h).status = Status{speed, received, sent}; }
+  void SetStatus(HANDLE h, DWORD speed, DWORD received, DWORD sent) {
+    links.at(h).status = Status{speed, received, sent};
+  }
   void Queue(HANDLE h, std::vector<Status> values);
 
   std::vector<DialupProcess> processes;

@@ -168,8 +168,8 @@ class Watcher : public QObject, protected QDBusContext {
     auto it = items_.find(id);
     if (it == items_.end() || it->second.pending) return;
     Item& item = it->second;
-    QDBusMessage call = QDBusMessage::createMethodCall(item.service, item.path, "org.freedesktop.DBus.Properties",
-                                                       "GetAll");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(item.service, item.path, "org.freedesktop.DBus.Properties", "GetAll");
     call << QString(kItemInterface);
     item.pending = true;
     auto* watch = new QDBusPendingCallWatcher(bus_.asyncCall(call, 2000), this);

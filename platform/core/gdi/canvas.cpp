@@ -64,8 +64,8 @@ void TCanvas::FillRect(const TRect& r) {
 void TCanvas::FrameRect(const TRect& r) {
   if (!target_ || r.width() <= 0 || r.height() <= 0) return;
   const int l = r.left + origin_.x, t = r.top + origin_.y;
-  const QRect sides[] = {QRect(l, t, r.width(), 1), QRect(l, t + r.height() - 1, r.width(), 1), QRect(l, t, 1, r.height()),
-                         QRect(l + r.width() - 1, t, 1, r.height())};
+  const QRect sides[] = {QRect(l, t, r.width(), 1), QRect(l, t + r.height() - 1, r.width(), 1),
+                         QRect(l, t, 1, r.height()), QRect(l + r.width() - 1, t, 1, r.height())};
   for (const QRect& side : sides) fill(side, brush_.Color());
 }
 
@@ -179,8 +179,8 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& srcRect)
     return;
   }
   // Copy first: source and destination may be the same image and overlap.
-  QImage part = source.target_->copy(srcRect.left + source.origin_.x, srcRect.top + source.origin_.y,
-                                     srcRect.width(), srcRect.height());
+  QImage part = source.target_->copy(srcRect.left + source.origin_.x, srcRect.top + source.origin_.y, srcRect.width(),
+                                     srcRect.height());
   QPainter& p = painter();
   if (d.size() == part.size())
     p.drawImage(d.topLeft(), part);

@@ -69,9 +69,9 @@ void TCanvas::LineTo(int x, int y) {
     // The 32-bit formats are written directly, as setPixel would store the
     // colour; lines are most of what bevels and the traffic graph draw.
     const QImage::Format format = target_->format();
-    const std::uint32_t value = format == QImage::Format_RGB32                    ? (0xFF000000u | argb)
+    const std::uint32_t value = format == QImage::Format_RGB32                  ? (0xFF000000u | argb)
                                 : format == QImage::Format_ARGB32_Premultiplied ? qPremultiply(argb)
-                                                                                 : argb;
+                                                                                : argb;
     uchar* const bits = direct() && !area.isEmpty() ? target_->bits() : nullptr;
     const qsizetype stride = target_->bytesPerLine();
     auto row = [&](int ty) { return reinterpret_cast<std::uint32_t*>(bits + stride * ty); };
@@ -196,7 +196,9 @@ int TCanvas::DrawText(const std::string& text, TRect& r, UINT format) {
       if (format & DT_CENTER) x = r.left + (r.width() - w) / 2;
       if (format & DT_RIGHT) x = r.right - w;
       const int tx = x + origin_.x, ty = y + origin_.y;
-      if (QRect(tx, ty, std::max(w, 1), lineHeight).adjusted(-lineHeight, -lineHeight, lineHeight, lineHeight).intersects(area))
+      if (QRect(tx, ty, std::max(w, 1), lineHeight)
+              .adjusted(-lineHeight, -lineHeight, lineHeight, lineHeight)
+              .intersects(area))
         placed.push_back(Placed{l, tx, ty, underlined ? underline - offset : -1});
     }
     offset += static_cast<int>(l.size()) + 1;

@@ -97,8 +97,7 @@ Picture probePng(const Bytes& b) {
     case 6: channels = 4; break;  // RGBA
     default: fail("PNG colour type unknown");
   }
-  if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16)
-    fail("PNG bit depth unknown");
+  if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16) fail("PNG bit depth unknown");
   p.width = static_cast<int>(w);
   p.height = static_cast<int>(h);
   p.depth = bitDepth * channels;
@@ -198,7 +197,9 @@ QImage decodeDib(const Picture& p) {
         case 1: rgb = paletteRgb((row[ux >> 3] >> (7 - (ux & 7))) & 1); break;
         case 4: rgb = paletteRgb((row[ux >> 1] >> ((ux & 1) ? 0 : 4)) & 0xF); break;
         case 8: rgb = paletteRgb(row[ux]); break;
-        case 24: rgb = (std::uint32_t{row[ux * 3 + 2]} << 16) | (std::uint32_t{row[ux * 3 + 1]} << 8) | row[ux * 3]; break;
+        case 24:
+          rgb = (std::uint32_t{row[ux * 3 + 2]} << 16) | (std::uint32_t{row[ux * 3 + 1]} << 8) | row[ux * 3];
+          break;
         default:
           rgb = (std::uint32_t{row[ux * 4 + 2]} << 16) | (std::uint32_t{row[ux * 4 + 1]} << 8) | row[ux * 4];
           alpha = row[ux * 4 + 3];

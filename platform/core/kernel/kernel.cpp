@@ -1,7 +1,7 @@
 #include "platform/core/kernel/kernel.h"
 
-#include "platform/core/user/messages.h"
 #include "platform/core/reset.h"
+#include "platform/core/user/messages.h"
 
 namespace lumbra {
 

@@ -53,9 +53,7 @@ BOOL ReadWholeFile(const std::string& fileName, DWORD maxBytes, std::vector<std:
   }
   std::vector<std::uint8_t> read;
   switch (h->readFile(fileName, maxBytes, read)) {
-    case FileRead::Done:
-      bytes = std::move(read);
-      return TRUE;
+    case FileRead::Done: bytes = std::move(read); return TRUE;
     case FileRead::CannotOpen: SetLastError(ERROR_OPEN_FAILED); return FALSE;
     case FileRead::TooLarge: SetLastError(ERROR_FILE_TOO_LARGE); return FALSE;
     case FileRead::ReadFailed: SetLastError(ERROR_READ_FAULT); return FALSE;

@@ -35,9 +35,7 @@ int CanonicalMode(int mode) {
   return mode;
 }
 
-bool SameSound(const ToneChange& a, const ToneChange& b) {
-  return a.sounding == b.sounding && a.divisor == b.divisor;
-}
+bool SameSound(const ToneChange& a, const ToneChange& b) { return a.sounding == b.sounding && a.divisor == b.divisor; }
 
 std::uint32_t BcdValue(std::uint32_t raw) {
   return ((raw >> 12) & 0xF) * 1000 + ((raw >> 8) & 0xF) * 100 + ((raw >> 4) & 0xF) * 10 + (raw & 0xF);
@@ -126,7 +124,7 @@ void PitSpeaker::discardBefore(std::uint64_t ms) {
   auto it = std::upper_bound(timeline_.begin(), timeline_.end(), ms,
                              [](std::uint64_t t, const ToneChange& c) { return t < c.ms; });
   if (it == timeline_.begin()) return;
-  --it;  // the change in force at ms
+  --it;                     // the change in force at ms
   if (!it->sounding) ++it;  // silence is what an empty past means anyway
   timeline_.erase(timeline_.begin(), it);
 }

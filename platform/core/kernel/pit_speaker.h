@@ -96,8 +96,8 @@ class PitSpeaker {
   int access_ = kPitAccessLowThenHigh;
   int mode_ = kPitModeInterruptOnTerminalCount;
   bool bcd_ = false;
-  bool counting_ = false;    // a full count has been written since the command
-  bool highNext_ = false;    // low/high access: the next byte is the high one
+  bool counting_ = false;  // a full count has been written since the command
+  bool highNext_ = false;  // low/high access: the next byte is the high one
   BYTE pendingLow_ = 0;
   std::uint32_t divisor_ = 0;
   std::vector<ToneChange> timeline_;

@@ -198,7 +198,7 @@ RegistryTree ParseRegedit4(const std::string& input, const std::string& root) {
   LineSource lines(text);
   LogicalLine l;
   bool header = false;
-  bool inKey = false;   // a section is open
+  bool inKey = false;     // a section is open
   bool skipping = false;  // inside a deletion section
   std::string keyPath;
 
@@ -229,8 +229,7 @@ RegistryTree ParseRegedit4(const std::string& input, const std::string& root) {
         if (end == std::string::npos) break;
         start = end + 1;
       }
-      if (!RegNameEquals(parts[0], root))
-        throw Regedit4Error(l.number, "key [" + name + "] is not under " + root);
+      if (!RegNameEquals(parts[0], root)) throw Regedit4Error(l.number, "key [" + name + "] is not under " + root);
       parts.erase(parts.begin());
       keyPath = JoinRegPath(parts);
       tree.create(keyPath);

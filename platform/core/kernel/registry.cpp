@@ -4,9 +4,9 @@
 #include <map>
 #include <string_view>
 
-#include "platform/core/vcl/exceptions.h"
 #include "platform/core/platform.h"
 #include "platform/core/reset.h"
+#include "platform/core/vcl/exceptions.h"
 
 namespace lumbra {
 
@@ -28,7 +28,6 @@ RegistryState& S() {
   static RegistryState s;
   return s;
 }
-
 
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 
@@ -71,10 +70,8 @@ std::string NameOf(const char* name) { return name ? std::string(name) : std::st
 RegistryStore* RootStore(HKEY root) {
   if (!HasPlatform()) return nullptr;
   switch (root) {
-    case HKEY_CURRENT_USER:
-      return CurrentPlatform().userRegistry;
-    case HKEY_LOCAL_MACHINE:
-      return CurrentPlatform().machineRegistry;
+    case HKEY_CURRENT_USER: return CurrentPlatform().userRegistry;
+    case HKEY_LOCAL_MACHINE: return CurrentPlatform().machineRegistry;
     default:
       // HKEY_CLASSES_ROOT has no store until the platform carries one.
       return nullptr;
@@ -248,8 +245,8 @@ int TRegistry::ReadInteger(const std::string& name) {
 bool TRegistry::ReadBool(const std::string& name) { return ReadInteger(name) != 0; }
 
 void TRegistry::putData(const std::string& name, DWORD type, const std::vector<BYTE>& data) {
-  if (!current_ || RegSetValueExA(current_, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size())) !=
-                       ERROR_SUCCESS)
+  if (!current_ ||
+      RegSetValueExA(current_, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size())) != ERROR_SUCCESS)
     throw ERegistryException(Format("Failed to set data for '%s'", name));
 }
 

@@ -3,8 +3,8 @@
 #include <QImage>
 #include <algorithm>
 
-#include "platform/core/user/messages.h"
 #include "platform/core/platform.h"
+#include "platform/core/user/messages.h"
 #include "platform/core/user/window_records.h"
 
 namespace lumbra {

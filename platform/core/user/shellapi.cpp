@@ -16,7 +16,6 @@ std::map<std::pair<HWND, UINT>, NotifyIconState>& shown() {
   return icons;
 }
 
-
 NotificationArea* tray() { return HasPlatform() ? CurrentPlatform().tray : nullptr; }
 
 // The tip ends at its terminator or at the end of the field; the shell
@@ -68,9 +67,7 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data) {
       shown().erase(key);
       return area->remove(data->hWnd, data->uID) ? TRUE : FALSE;
     }
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
 }
 

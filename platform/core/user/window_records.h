@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "platform/core/user/display_bridge.h"
 #include "platform/core/providers.h"
+#include "platform/core/user/display_bridge.h"
 #include "platform/core/wintypes.h"
 
 namespace lumbra {

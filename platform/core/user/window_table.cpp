@@ -73,18 +73,14 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 LRESULT DefWindowProcA(HWND h, UINT msg, WPARAM w, LPARAM /*l*/) {
   switch (msg) {
-    case WM_CLOSE:
-      DestroyWindow(h);
-      return 0;
+    case WM_CLOSE: DestroyWindow(h); return 0;
     case WM_SYSCOMMAND:
       if ((w & 0xFFF0) == SC_CLOSE) SendMessageA(h, WM_CLOSE, 0, 0);
       if ((w & 0xFFF0) == SC_MINIMIZE) ShowWindow(h, SW_MINIMIZE);
       if ((w & 0xFFF0) == SC_RESTORE) ShowWindow(h, SW_RESTORE);
       return 0;
-    case WM_QUERYENDSESSION:
-      return TRUE;
-    default:
-      return 0;
+    case WM_QUERYENDSESSION: return TRUE;
+    default: return 0;
   }
 }
 
@@ -94,8 +90,8 @@ BOOL RegisterClassA(const WNDCLASSA& wc) {
   return TRUE;
 }
 
-HWND CreateWindowExA(DWORD exStyle, const std::string& className, const std::string& caption, DWORD style, int x,
-                     int y, int width, int height, HostWindowKind kind) {
+HWND CreateWindowExA(DWORD exStyle, const std::string& className, const std::string& caption, DWORD style, int x, int y,
+                     int width, int height, HostWindowKind kind) {
   WindowRecord w;
   w.handle = T().nextHandle;
   T().nextHandle += 4;
@@ -148,18 +144,13 @@ LONG GetWindowLongA(HWND h, int index) {
     return 0;
   }
   switch (index) {
-    case GWL_WNDPROC:
-      return w->proc;
+    case GWL_WNDPROC: return w->proc;
     case GWL_STYLE:
       return static_cast<LONG>(w->style | (w->visible ? WS_VISIBLE : 0) | (w->minimized ? WS_MINIMIZE : 0));
-    case GWL_EXSTYLE:
-      return static_cast<LONG>(w->exStyle | (w->topMost ? WS_EX_TOPMOST : 0));
-    case GWL_USERDATA:
-      return w->userData;
-    case GWL_ID:
-      return w->id;
-    case GWL_HINSTANCE:
-      return 0x400000;
+    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle | (w->topMost ? WS_EX_TOPMOST : 0));
+    case GWL_USERDATA: return w->userData;
+    case GWL_ID: return w->id;
+    case GWL_HINSTANCE: return 0x400000;
     default: {
       auto it = w->extra.find(index);
       return it == w->extra.end() ? 0 : it->second;
@@ -175,9 +166,7 @@ LONG SetWindowLongA(HWND h, int index, LONG value) {
   }
   LONG old = GetWindowLongA(h, index);
   switch (index) {
-    case GWL_WNDPROC:
-      w->proc = value;
-      break;
+    case GWL_WNDPROC: w->proc = value; break;
     case GWL_STYLE: {
       // Visibility and minimized state are not changed through the style.
       w->style = static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_MINIMIZE);
@@ -191,12 +180,8 @@ LONG SetWindowLongA(HWND h, int index, LONG value) {
       w->exStyle = static_cast<DWORD>(value) & ~WS_EX_TOPMOST;
       if (auto* d = Display()) d->setStyle(h, w->style, w->exStyle);
       break;
-    case GWL_USERDATA:
-      w->userData = value;
-      break;
-    case GWL_ID:
-      w->id = value;
-      break;
+    case GWL_USERDATA: w->userData = value; break;
+    case GWL_ID: w->id = value; break;
     default:
       if (index < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -222,18 +207,15 @@ HWND GetWindow(HWND h, UINT cmd) {
   auto& z = T().zorder;
   auto it = std::find(z.begin(), z.end(), h);
   switch (cmd) {
-    case GW_HWNDFIRST:
-      return z.empty() ? 0 : z.front();
-    case GW_HWNDLAST:
-      return z.empty() ? 0 : z.back();
+    case GW_HWNDFIRST: return z.empty() ? 0 : z.front();
+    case GW_HWNDLAST: return z.empty() ? 0 : z.back();
     case GW_HWNDNEXT:
       if (it == z.end() || it + 1 == z.end()) return 0;
       return *(it + 1);
     case GW_HWNDPREV:
       if (it == z.end() || it == z.begin()) return 0;
       return *(it - 1);
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -276,9 +258,7 @@ BOOL ShowWindow(HWND h, int cmd) {
   bool visible = w->visible;
   bool minimized = w->minimized;
   switch (cmd) {
-    case SW_HIDE:
-      visible = false;
-      break;
+    case SW_HIDE: visible = false; break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
@@ -416,23 +396,16 @@ BOOL GetCursorPos(POINT* p) {
 int GetSystemMetrics(int index) {
   auto* d = Display();
   switch (index) {
-    case SM_CXSCREEN:
-      return d ? d->screenSize().x : 640;
-    case SM_CYSCREEN:
-      return d ? d->screenSize().y : 480;
-    case SM_CYCAPTION:
-      return d ? d->frameExtents(0, WS_CAPTION).caption : 18;
+    case SM_CXSCREEN: return d ? d->screenSize().x : 640;
+    case SM_CYSCREEN: return d ? d->screenSize().y : 480;
+    case SM_CYCAPTION: return d ? d->frameExtents(0, WS_CAPTION).caption : 18;
     case SM_CXBORDER:
-    case SM_CYBORDER:
-      return 1;
+    case SM_CYBORDER: return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME:
-      return 3;
+    case SM_CYDLGFRAME: return 3;
     case SM_CXFRAME:
-    case SM_CYFRAME:
-      return 4;
-    default:
-      return 0;
+    case SM_CYFRAME: return 4;
+    default: return 0;
   }
 }
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/providers.h"
 #include "platform/core/user/display_bridge.h"
 #include "platform/core/user/messages.h"
-#include "platform/core/providers.h"
 #include "platform/core/wintypes.h"
 
 namespace lumbra {
@@ -39,8 +39,8 @@ BOOL RegisterClassA(const WNDCLASSA& wc);
 
 // Creates a top-level window. `kind` says what it is to the window system;
 // geometry is the outer rectangle in screen coordinates.
-HWND CreateWindowExA(DWORD exStyle, const std::string& className, const std::string& caption, DWORD style,
-                     int x, int y, int width, int height, HostWindowKind kind = HostWindowKind::Normal);
+HWND CreateWindowExA(DWORD exStyle, const std::string& className, const std::string& caption, DWORD style, int x, int y,
+                     int width, int height, HostWindowKind kind = HostWindowKind::Normal);
 BOOL DestroyWindow(HWND h);
 BOOL IsWindow(HWND h);
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/core/vcl/hint_window.h"
 #include "platform/core/kernel/own_process.h"
 #include "platform/core/platform.h"
 #include "platform/core/reset.h"
+#include "platform/core/user/windows.h"
+#include "platform/core/vcl/hint_window.h"
 #include "platform/core/vcl/screen.h"
 #include "platform/core/vcl/timers.h"
-#include "platform/core/user/windows.h"
 
 namespace lumbra {
 
@@ -54,8 +54,8 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   if (handle_) return;
   proc_ = MakeWindowProc([this](HWND h, UINT msg, WPARAM w, LPARAM l) { return appWndProc(h, msg, w, l); });
-  handle_ = CreateWindowExA(0, "TApplication", title_, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0,
-                            0, HostWindowKind::Hidden);
+  handle_ = CreateWindowExA(0, "TApplication", title_, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                            HostWindowKind::Hidden);
   SetWindowLongA(handle_, GWL_WNDPROC, proc_);
 }
 
@@ -91,8 +91,7 @@ LRESULT TApplication::appWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_CLOSE:
       if (mainForm_) mainForm_->Close();
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(h, msg, w, l);
 }
@@ -263,9 +262,8 @@ void TApplication::setHintTimer(int ms) {
 
 void TApplication::HintMouseMessage(TControl* control, POINT screenPos) {
   if (!showHint_) return;
-  TControl* target = control && control->ShowHint() && !control->Hint().empty() && !control->Designing()
-                         ? control
-                         : nullptr;
+  TControl* target =
+      control && control->ShowHint() && !control->Hint().empty() && !control->Designing() ? control : nullptr;
   hintCursor_ = screenPos;
   // Still on the same control: the timing goes on (and a hint that has
   // timed out stays away until the mouse leaves it).
@@ -281,8 +279,8 @@ void TApplication::HintMouseMessage(TControl* control, POINT screenPos) {
     hintState_ = HintState::Idle;
     return;
   }
-  bool quick = wasShown || (hintLastHidden_ != 0 && NowMs() - hintLastHidden_ <= static_cast<std::uint64_t>(
-                                                                                      std::max(0, hintShortPause_)));
+  bool quick = wasShown || (hintLastHidden_ != 0 &&
+                            NowMs() - hintLastHidden_ <= static_cast<std::uint64_t>(std::max(0, hintShortPause_)));
   hintState_ = HintState::Waiting;
   setHintTimer(std::max(0, quick ? hintShortPause_ : hintPause_));
 }
@@ -312,8 +310,7 @@ void TApplication::hintTimer() {
       if (hintWindow_) hintWindow_->ReleaseHandle();
       hintState_ = HintState::Idle;
       break;
-    case HintState::Idle:
-      break;
+    case HintState::Idle: break;
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/core/vcl/forms.h"
 #include "platform/core/user/windows.h"
+#include "platform/core/vcl/forms.h"
 
 namespace lumbra {
 
@@ -170,14 +170,9 @@ LRESULT TControl::Perform(UINT msg, WPARAM w, LPARAM l) {
 
 void TControl::WndProc(TMessage& message) {
   switch (message.Msg) {
-    case CM_MOUSEENTER:
-      MouseEnter();
-      break;
-    case CM_MOUSELEAVE:
-      MouseLeave();
-      break;
-    default:
-      break;
+    case CM_MOUSEENTER: MouseEnter(); break;
+    case CM_MOUSELEAVE: MouseLeave(); break;
+    default: break;
   }
 }
 
@@ -292,11 +287,8 @@ void TWinControl::alignControls() {
           c->TControl::SetBounds(r.right - c->Width(), r.top, c->Width(), r.height());
           r.right -= c->Width();
           break;
-        case TAlign::alClient:
-          c->TControl::SetBounds(r.left, r.top, r.width(), r.height());
-          break;
-        default:
-          break;
+        case TAlign::alClient: c->TControl::SetBounds(r.left, r.top, r.width(), r.height()); break;
+        default: break;
       }
       if (auto* w = dynamic_cast<TWinControl*>(c)) w->Realign();
     }
@@ -361,7 +353,8 @@ void TWinControl::PaintTree(TCanvas& canvas, const TRect& clipInForm) {
     for (auto* c : controls_) {
       if (!c->Visible() || !c->IsWinControl() || !static_cast<TWinControl*>(c)->Opaque()) continue;
       POINT co = c->OriginInForm();
-      if (co.x <= clip.left && co.y <= clip.top && co.x + c->Width() >= clip.right && co.y + c->Height() >= clip.bottom) {
+      if (co.x <= clip.left && co.y <= clip.top && co.x + c->Width() >= clip.right &&
+          co.y + c->Height() >= clip.bottom) {
         underChild = true;
         break;
       }
@@ -400,8 +393,7 @@ TControl* TWinControl::ControlAtPos(int x, int y, bool allowDisabled) {
       if (!c->Visible() || c->IsWinControl() != (pass == 1)) continue;
       if (!allowDisabled && !c->Enabled()) continue;
       if (!c->BoundsRect().contains(x, y)) continue;
-      if (auto* w = dynamic_cast<TWinControl*>(c))
-        return w->ControlAtPos(x - c->Left(), y - c->Top(), allowDisabled);
+      if (auto* w = dynamic_cast<TWinControl*>(c)) return w->ControlAtPos(x - c->Left(), y - c->Top(), allowDisabled);
       return c;
     }
   }

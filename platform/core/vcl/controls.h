@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/vcl/classes.h"
 #include "platform/core/gdi/graphics.h"
+#include "platform/core/vcl/classes.h"
 #include "platform/core/wintypes.h"
 
 namespace lumbra {
@@ -26,7 +26,13 @@ enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 
 enum TShiftBit : std::uint32_t {
-  ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
+  ssShift = 1,
+  ssAlt = 2,
+  ssCtrl = 4,
+  ssLeft = 8,
+  ssRight = 16,
+  ssMiddle = 32,
+  ssDouble = 64
 };
 using TShiftState = std::uint32_t;
 

@@ -18,10 +18,10 @@ class Exception : public std::runtime_error {
 // library's formatted exception constructors do.
 std::string Format(const std::string& fmt, const std::string& arg);
 
-#define LUMBRA_EXCEPTION_CLASS(Name, Base)                                  \
-  class Name : public Base {                                                \
-   public:                                                                  \
-    explicit Name(const std::string& message) : Base(message) {}           \
+#define LUMBRA_EXCEPTION_CLASS(Name, Base)                       \
+  class Name : public Base {                                     \
+   public:                                                       \
+    explicit Name(const std::string& message) : Base(message) {} \
   };
 
 LUMBRA_EXCEPTION_CLASS(ERegistryException, Exception)

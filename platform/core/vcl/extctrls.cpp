@@ -17,9 +17,7 @@ void bevelColors(TBevelCut cut, TColor face, TColor& topLeft, TColor& bottomRigh
       topLeft = clBtnHighlight;
       bottomRight = clBtnShadow;
       break;
-    default:
-      topLeft = bottomRight = face;
-      break;
+    default: topLeft = bottomRight = face; break;
   }
 }
 
@@ -152,8 +150,7 @@ void TBevel::Paint(TCanvas& canvas) {
       line(first, w - 2, 0, w - 2, h);
       line(second, w - 1, 0, w - 1, h);
       break;
-    case TBevelShape::bsSpacer:
-      break;
+    case TBevelShape::bsSpacer: break;
   }
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/core/platform.h"
+#include "platform/core/user/windows.h"
 #include "platform/core/vcl/application.h"
 #include "platform/core/vcl/menus.h"
-#include "platform/core/platform.h"
 #include "platform/core/vcl/screen.h"
-#include "platform/core/user/windows.h"
 
 namespace lumbra {
 
@@ -14,18 +14,13 @@ namespace {
 
 DWORD styleFor(TBorderStyle b) {
   switch (b) {
-    case TBorderStyle::bsNone:
-      return WS_POPUP;
-    case TBorderStyle::bsSingle:
-      return WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-    case TBorderStyle::bsDialog:
-      return WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
-    case TBorderStyle::bsToolWindow:
-      return WS_CAPTION | WS_SYSMENU;
+    case TBorderStyle::bsNone: return WS_POPUP;
+    case TBorderStyle::bsSingle: return WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    case TBorderStyle::bsDialog: return WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
+    case TBorderStyle::bsToolWindow: return WS_CAPTION | WS_SYSMENU;
     case TBorderStyle::bsSizeable:
     case TBorderStyle::bsSizeToolWin:
-    default:
-      return WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    default: return WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
   }
 }
 
@@ -293,8 +288,8 @@ void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
   TShiftState shift = mouseShift(w);
   switch (msg) {
     case WM_MOUSEMOVE: {
-      TControl* under = captureControl_ ? (captureControl_->BoundsRect().contains(
-                                               x - o.x + captureControl_->Left(), y - o.y + captureControl_->Top())
+      TControl* under = captureControl_ ? (captureControl_->BoundsRect().contains(x - o.x + captureControl_->Left(),
+                                                                                  y - o.y + captureControl_->Top())
                                                ? captureControl_
                                                : nullptr)
                                         : target;
@@ -358,8 +353,7 @@ void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
       if (b == TMouseButton::mbRight && inside) contextPopup(target, cx, cy);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -402,14 +396,10 @@ void TCustomForm::dispatchKey(UINT msg, WPARAM w, LPARAM l) {
 
 void TCustomForm::FormWndProc(TMessage& m) {
   switch (m.Msg) {
-    case WM_CLOSE:
-      Close();
-      return;
+    case WM_CLOSE: Close(); return;
     case WM_MOVE:
     case WM_SIZE:
-    case WM_WINDOWPOSCHANGED:
-      syncFromWindow();
-      return;
+    case WM_WINDOWPOSCHANGED: syncFromWindow(); return;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -420,27 +410,20 @@ void TCustomForm::FormWndProc(TMessage& m) {
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MBUTTONDBLCLK:
-    case WM_MOUSELEAVE:
-      dispatchMouse(m.Msg, m.WParam, m.LParam);
-      return;
+    case WM_MOUSELEAVE: dispatchMouse(m.Msg, m.WParam, m.LParam); return;
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
     case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
-      dispatchKey(m.Msg, m.WParam, m.LParam);
-      return;
-    case WM_QUERYENDSESSION:
-      m.Result = CloseQuery() ? TRUE : FALSE;
-      return;
+    case WM_SYSKEYUP: dispatchKey(m.Msg, m.WParam, m.LParam); return;
+    case WM_QUERYENDSESSION: m.Result = CloseQuery() ? TRUE : FALSE; return;
     case WM_SYSCOMMAND:
       if ((m.WParam & 0xFFF0) == SC_MINIMIZE && ApplicationIfAny() && ApplicationIfAny()->MainForm() == this) {
         ApplicationIfAny()->Minimize();
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   m.Result = DefWindowProcA(handle_, m.Msg, m.WParam, m.LParam);
 }

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/vcl/controls.h"
 #include "platform/core/providers.h"
+#include "platform/core/vcl/controls.h"
 
 namespace lumbra {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/core/vcl/application.h"
 #include "platform/core/user/windows.h"
+#include "platform/core/vcl/application.h"
 
 namespace lumbra {
 

@@ -25,7 +25,6 @@ MenuState& M() {
   return m;
 }
 
-
 HWND popupListWindow() {
   if (!IsWindow(M().window)) {
     M().proc = MakeWindowProc([](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
@@ -59,9 +58,7 @@ void collect(const TMenuItem* item, std::vector<HostMenuItem>& out) {
 
 }  // namespace
 
-TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), command_(M().next++) {
-  M().commands[command_] = this;
-}
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), command_(M().next++) { M().commands[command_] = this; }
 
 TMenuItem::~TMenuItem() {
   M().commands.erase(command_);

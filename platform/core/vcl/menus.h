@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/vcl/classes.h"
 #include "platform/core/providers.h"
+#include "platform/core/vcl/classes.h"
 
 namespace lumbra {
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/vcl/exceptions.h"
 #include "platform/core/gdi/graphics.h"
 #include "platform/core/gdi/icofile.h"
-#include "platform/core/reset.h"
 #include "platform/core/gdi/resources.h"
+#include "platform/core/reset.h"
+#include "platform/core/vcl/exceptions.h"
 
 namespace lumbra {
 

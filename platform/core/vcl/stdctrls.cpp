@@ -297,18 +297,10 @@ void TEdit::KeyDown(WORD& key, TShiftState shift) {
   bool extend = (shift & ssShift) != 0;
   int len = static_cast<int>(Text().size());
   switch (key) {
-    case VK_LEFT:
-      moveCaret(!extend && SelLength() > 0 ? SelStart() : caret_ - 1, extend);
-      break;
-    case VK_RIGHT:
-      moveCaret(!extend && SelLength() > 0 ? SelStart() + SelLength() : caret_ + 1, extend);
-      break;
-    case VK_HOME:
-      moveCaret(0, extend);
-      break;
-    case VK_END:
-      moveCaret(len, extend);
-      break;
+    case VK_LEFT: moveCaret(!extend && SelLength() > 0 ? SelStart() : caret_ - 1, extend); break;
+    case VK_RIGHT: moveCaret(!extend && SelLength() > 0 ? SelStart() + SelLength() : caret_ + 1, extend); break;
+    case VK_HOME: moveCaret(0, extend); break;
+    case VK_END: moveCaret(len, extend); break;
     case VK_DELETE:
       if (readOnly_) break;
       if (SelLength() == 0) {
@@ -317,8 +309,7 @@ void TEdit::KeyDown(WORD& key, TShiftState shift) {
       }
       replaceSelection("");
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
