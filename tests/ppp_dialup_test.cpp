@@ -29,6 +29,28 @@ const std::string kFixtures = std::string(LUMBRA_FIXTURES) + "/ppp/";
 
 PppDialup source(const std::string& root) { return PppDialup(root + "/proc", root + "/sys", root + "/run"); }
 
+using std::chrono::nanoseconds;
+using namespace std::chrono_literals;
+
+// A source on the tree whose boot clock reads `now`.
+PppDialup source(const std::string& root, const nanoseconds& now) {
+  return PppDialup(root + "/proc", root + "/sys", root + "/run", [&now] { return now; });
+}
+
+// A time since boot in the clock ticks of /proc/<pid>/stat.
+unsigned long long ticks(nanoseconds t) {
+  return static_cast<unsigned long long>(t / (nanoseconds(1s) / ::sysconf(_SC_CLK_TCK)));
+}
+
+// The program the snapshot names for a pid; "(not listed)" when it names none.
+std::string programOf(PppDialup& d, DWORD pid) {
+  auto snapshot = d.ProcessSnapshot();
+  if (!snapshot) return "(no snapshot)";
+  for (const auto& p : *snapshot)
+    if (p.processId == pid) return p.exeFile;
+  return "(not listed)";
+}
+
 // A copy of a fixture tree the test may change; removed afterwards.
 class Tree {
  public:
@@ -47,6 +69,17 @@ class Tree {
     std::ofstream(root + "/" + path, std::ios::binary | std::ios::trunc) << text;
   }
   void remove(const std::string& path) const { fs::remove_all(root + "/" + path); }
+  void link(const std::string& path, const std::string& target) const {
+    fs::remove(root + "/" + path);
+    fs::create_symlink(target, root + "/" + path);
+  }
+  // The stat line of a process that started `start` ticks after boot; the
+  // command name holds what trips a careless parser.
+  void stat(DWORD pid, unsigned long long start) const {
+    write("proc/" + std::to_string(pid) + "/stat",
+          std::to_string(pid) + " (a (b) c) S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " + std::to_string(start) +
+              " 9000000 200 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 1 0 0 0 0 0\n");
+  }
   // A second interface with its counters.
   void addInterface(const std::string& name, int ifindex, const std::string& rx, const std::string& tx) const {
     write("sys/class/net/" + name + "/ifindex", std::to_string(ifindex) + "\n");
@@ -283,7 +316,79 @@ TEST(PppDialup, TheLineSpeedOnTheCommandLine) {
   for (const Case& c : cases) EXPECT_EQ(PppDialup::SpeedFromArguments(c.args), c.speed) << ::testing::PrintToString(c.args);
 }
 
-// Also on later scans, which pass remembered kernel threads by.
+// A process keeps what it was found to run until its next look: on every
+// scan while it is young, about once a minute after that. Through the
+// executable link (pid 1) and through the command line (pid 57).
+TEST(PppDialup, AProcessIsLookedAtAgainOnlyWhenItsLookIsDue) {
+  const nanoseconds boot = 3600s;
+  struct Case {
+    const char* name;
+    nanoseconds started;
+    std::vector<std::pair<nanoseconds, bool>> seenAfter;  // time after the first scan, whether the exec shows
+  } cases[] = {
+      {"old", 1s,
+       {{1s, false},
+        {PppDialup::kLookAgainAfter - 1s, false},
+        {PppDialup::kLookAgainAfter + PppDialup::kLookSpread, true}}},
+      // A fork is seen before its exec.
+      {"young", boot - 2s, {{1s, true}}},
+      {"young no longer", boot - PppDialup::kYoungFor - 1s, {{1s, false}}},
+      {"start unknown", -1s, {{1s, false}}},
+  };
+  for (const Case& c : cases) {
+    for (DWORD pid : {1u, 57u}) {
+      SCOPED_TRACE(std::string(c.name) + ", pid " + std::to_string(pid));
+      for (const auto& [after, shows] : c.seenAfter) {
+        Tree t("none");
+        if (c.started >= 0s) t.stat(pid, ticks(c.started));
+        nanoseconds now = boot;
+        PppDialup d = source(t.root, now);
+        const std::string before = programOf(d, pid);
+        ASSERT_NE(before, "(not listed)");
+        if (pid == 1) {
+          t.link("proc/1/exe", "/usr/sbin/pppd");
+        } else {
+          t.write("proc/57/cmdline", std::string("/usr/sbin/pppd\0", 15));
+        }
+        now = boot + 1s;
+        (void)d.ProcessSnapshot();
+        now = boot + after;
+        EXPECT_EQ(programOf(d, pid), shows ? "/usr/sbin/pppd" : before) << "after " << after.count() << " ns";
+      }
+    }
+  }
+}
+
+// A pid under another /proc entry: the process it was when it started at
+// the same time (only its entry was made anew), else a new one.
+TEST(PppDialup, APidUsedAgainIsLookedAtAgain) {
+  struct Case {
+    const char* name;
+    nanoseconds started;
+    const char* program;
+  } cases[] = {
+      {"same start", 5s, "/usr/sbin/sshd"},
+      {"later start", 900s, "/usr/sbin/pppd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t("none");
+    t.stat(57, ticks(5s));
+    nanoseconds now = 3600s;
+    PppDialup d = source(t.root, now);
+    ASSERT_EQ(programOf(d, 57), "/usr/sbin/sshd");
+    // The new entry is made while the old one still stands: another inode.
+    t.write("proc/57.new/cmdline", std::string("/usr/sbin/pppd\0", 15));
+    fs::rename(t.root + "/proc/57", t.root + "/proc/57.old");
+    fs::rename(t.root + "/proc/57.new", t.root + "/proc/57");
+    t.remove("proc/57.old");
+    t.stat(57, ticks(c.started));
+    now += 1s;
+    EXPECT_EQ(programOf(d, 57), c.program);
+  }
+}
+
+// Also on later scans, which keep what earlier ones found.
 TEST(PppDialup, TheRealProcListsThisProgram) {
   PppDialup d;
   for (int scan = 0; scan < 12; ++scan) {
@@ -294,6 +399,47 @@ TEST(PppDialup, TheRealProcListsThisProgram) {
     ASSERT_NE(self, snapshot->end()) << "scan " << scan;
     EXPECT_EQ(self->exeFile, fs::read_symlink("/proc/self/exe").string());
   }
+}
+
+// A child seen between its fork and its exec is looked at again, and once
+// gone it is no longer listed.
+TEST(PppDialup, AChildSeenBeforeItsExecIsFollowed) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char x;
+    ::close(go[1]);
+    if (::read(go[0], &x, 1) == 1) ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(go[0]);
+  struct Cleanup {
+    pid_t child;
+    int go;
+    ~Cleanup() {
+      ::close(go);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+  } cleanup{child, go[1]};
+  const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+  const std::string sleepProgram = fs::canonical("/bin/sleep").string();
+  auto exeNow = [&] {
+    std::error_code ec;
+    return fs::read_symlink(exe, ec).string();
+  };
+
+  PppDialup d;
+  EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), fs::read_symlink("/proc/self/exe").string());
+  ASSERT_EQ(::write(go[1], "x", 1), 1);
+  for (int i = 0; i < 500 && exeNow() != sleepProgram; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(exeNow(), sleepProgram);
+  EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), sleepProgram);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), "(not listed)");
 }
 
 // Another user's process: its executable link is not ours to read, so its

@@ -203,12 +203,22 @@ DWORD ttySpeed(const std::string& device) {
 
 PppDialup::PppDialup() : PppDialup("/proc", "/sys", "/run") {}
 
-PppDialup::PppDialup(std::string procRoot, std::string sysRoot, std::string runRoot)
-    : proc_(std::move(procRoot)), sys_(std::move(sysRoot)), run_(std::move(runRoot)) {}
+PppDialup::PppDialup(std::string procRoot, std::string sysRoot, std::string runRoot, BootClock clock)
+    : proc_(std::move(procRoot)),
+      sys_(std::move(sysRoot)),
+      run_(std::move(runRoot)),
+      clock_(std::move(clock)),
+      ticksPerSecond_(::sysconf(_SC_CLK_TCK)) {}
 
 PppDialup::~PppDialup() {
   if (procDir_) ::closedir(procDir_);
-  for (const auto& [pid, kept] : commandLines_) ::close(kept.fd);
+  for (Seen& process : seen_) forget(process);
+}
+
+std::chrono::nanoseconds PppDialup::BootTime() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_BOOTTIME, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
 namespace {
@@ -263,77 +273,145 @@ std::vector<std::string> PppDialup::commandLine(DWORD processId) const {
 }
 
 std::optional<std::vector<DialupProcess>> PppDialup::ProcessSnapshot() {
-  struct Entry {
-    DWORD pid;
-    unsigned long long inode;
-  };
-  std::vector<Entry> entries;
-  if (procDir_) {
-    ::rewinddir(procDir_);
-  } else if (!(procDir_ = ::opendir(proc_.c_str()))) {
+  auto listed = listProcesses();
+  if (!listed) {
     lastSnapshot_.reset();
     return std::nullopt;
   }
+  followListing(*listed);
+  const std::chrono::nanoseconds now = clock_();
+  for (Seen& process : seen_)
+    if (process.lookAgain <= now) lookAt(process, now);
+  std::vector<DialupProcess> list;
+  list.reserve(seen_.size());
+  for (const Seen& process : seen_)
+    if (!process.program.empty()) list.push_back(DialupProcess{process.pid, process.program});
+  lastSnapshot_ = list;
+  return list;
+}
+
+// The numbered entries of the process directory, by pid.
+std::optional<std::vector<PppDialup::Listed>> PppDialup::listProcesses() {
+  if (procDir_) {
+    ::rewinddir(procDir_);
+  } else if (!(procDir_ = ::opendir(proc_.c_str()))) {
+    return std::nullopt;
+  }
+  std::vector<Listed> listed;
+  listed.reserve(seen_.size() + 16);
   errno = 0;
   while (dirent* e = ::readdir(procDir_))
-    if (auto pid = parsePid(e->d_name)) entries.push_back(Entry{*pid, static_cast<unsigned long long>(e->d_ino)});
+    if (auto pid = parsePid(e->d_name)) listed.push_back(Listed{*pid, static_cast<unsigned long long>(e->d_ino)});
   if (errno != 0) {
     // What was listed stands, as with a fresh listing that fails midway;
     // the directory is opened afresh next time.
     ::closedir(procDir_);
     procDir_ = nullptr;
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.pid < b.pid; });
-  constexpr int kRecheckEvery = 60;  // about once a minute
-  constexpr std::size_t kMostCommandLinesKept = 512;
-  std::map<DWORD, KernelThread> threads;
-  std::map<DWORD, KeptCommandLine> commandLines;
-  std::vector<DialupProcess> list;
-  for (const Entry& entry : entries) {
-    const DWORD pid = entry.pid;
-    if (auto known = kernelThreads_.find(pid);
-        known != kernelThreads_.end() && known->second.inode == entry.inode && known->second.scansLeft > 0) {
-      threads[pid] = KernelThread{entry.inode, known->second.scansLeft - 1};
-      continue;
-    }
-    if (auto kept = commandLines_.find(pid);
-        kept != commandLines_.end() && kept->second.inode == entry.inode && kept->second.scansLeft > 0) {
-      std::string exe = FirstArgument(kept->second.fd);
-      commandLines[pid] = KeptCommandLine{entry.inode, kept->second.fd, kept->second.scansLeft - 1};
-      commandLines_.erase(kept);
-      if (!exe.empty()) list.push_back(DialupProcess{pid, exe});
-      continue;
-    }
-    std::string base = proc_ + "/" + std::to_string(pid);
-    std::string exe;
-    if (auto link = readLink(base + "/exe")) {
-      exe = *link;
-    } else if (errno == ENOENT && isLink(base + "/exe")) {
-      // A link that leads nowhere: a kernel thread (or a zombie), which has
-      // no command line either.
-      threads[pid] = KernelThread{entry.inode, kRecheckEvery - 1};
-      continue;
-    } else if ((errno == EACCES || errno == EPERM) && commandLines.size() < kMostCommandLinesKept) {
-      // Somebody else's process: its command line names the program.
-      const int fd = ::open((base + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd >= 0) {
-        exe = FirstArgument(fd);
-        commandLines[pid] = KeptCommandLine{entry.inode, fd, kRecheckEvery - 1};
+  auto byPid = [](const Listed& a, const Listed& b) { return a.pid < b.pid; };
+  if (!std::is_sorted(listed.begin(), listed.end(), byPid)) std::sort(listed.begin(), listed.end(), byPid);
+  return listed;
+}
+
+// Carries the processes still listed over to the new list, with their
+// verdicts; a new pid, or a pid used again, comes in due for a look.
+void PppDialup::followListing(const std::vector<Listed>& listed) {
+  std::vector<Seen> next;
+  next.reserve(listed.size());
+  auto known = seen_.begin();
+  for (const Listed& entry : listed) {
+    for (; known != seen_.end() && known->pid < entry.pid; ++known) forget(*known);
+    if (known != seen_.end() && known->pid == entry.pid) {
+      Seen& before = *known++;
+      if (before.inode == entry.inode) {
+        next.push_back(std::move(before));
+        continue;
       }
-    } else {
-      // A tree without links (or too many kept): the command line, read afresh.
-      auto args = commandLine(pid);
-      if (!args.empty()) exe = args.front();
+      // Another /proc entry under the pid: the same process when it
+      // started at the same time (its entry was only made anew).
+      auto start = startTicks(entry.pid);
+      if (start && start == before.startTicks) {
+        next.push_back(std::move(before));
+        next.back().inode = entry.inode;
+        continue;
+      }
+      forget(before);
+      next.push_back(Seen{entry.pid, entry.inode, start});
+      continue;
     }
-    // Processes gone meanwhile have neither.
-    if (!exe.empty()) list.push_back(DialupProcess{pid, exe});
+    next.push_back(Seen{entry.pid, entry.inode, startTicks(entry.pid)});
   }
-  // Those not carried over are gone, or due for another look at their link.
-  for (const auto& [pid, kept] : commandLines_) ::close(kept.fd);
-  commandLines_ = std::move(commandLines);
-  kernelThreads_ = std::move(threads);
-  lastSnapshot_ = list;
-  return list;
+  for (; known != seen_.end(); ++known) forget(*known);
+  seen_ = std::move(next);
+}
+
+void PppDialup::lookAt(Seen& process, std::chrono::nanoseconds now) {
+  process.program = programOf(process);
+  process.lookAgain = young(process, now)
+                          ? now
+                          : now + kLookAgainAfter + std::chrono::nanoseconds(kLookSpread) * (process.pid % 16) / 16;
+}
+
+std::string PppDialup::programOf(Seen& process) {
+  constexpr std::size_t kMostCommandLinesKept = 512;
+  if (process.commandLine >= 0) return FirstArgument(process.commandLine);
+  const std::string base = proc_ + "/" + std::to_string(process.pid);
+  auto link = readLink(base + "/exe");
+  if (link) return *link;
+  const int why = errno;
+  // A link that leads nowhere: a kernel thread (or a zombie), which has no
+  // command line either.
+  if (why == ENOENT && isLink(base + "/exe")) return {};
+  if ((why == EACCES || why == EPERM) && commandLinesKept_ < kMostCommandLinesKept) {
+    // Somebody else's process: its command line names the program.
+    process.commandLine = ::open((base + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (process.commandLine < 0) return {};
+    ++commandLinesKept_;
+    return FirstArgument(process.commandLine);
+  }
+  // A tree without links (or too many kept): the command line, read afresh.
+  auto args = commandLine(process.pid);
+  return args.empty() ? std::string() : args.front();
+}
+
+// Field 22 of /proc/<pid>/stat: when the process started, in clock ticks
+// after boot. The second field, the command name in parentheses, may hold
+// blanks and parentheses itself, so fields are counted after its last ')'.
+std::optional<std::uint64_t> PppDialup::startTicks(DWORD processId) const {
+  constexpr int kFieldsAfterName = 22 - 3;
+  auto text = slurp(proc_ + "/" + std::to_string(processId) + "/stat");
+  if (!text) return std::nullopt;
+  std::size_t at = text->rfind(')');
+  if (at == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(*text).substr(at + 1);
+  for (int field = 0;; ++field) {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    std::size_t end = std::min(rest.find(' '), rest.size());
+    if (field == kFieldsAfterName) {
+      std::string_view value = trimmed(rest.substr(0, end));
+      if (!allDigits(value)) return std::nullopt;
+      return parseNumber<std::uint64_t>(value);
+    }
+    if (end == rest.size()) return std::nullopt;
+    rest.remove_prefix(end);
+  }
+}
+
+bool PppDialup::young(const Seen& process, std::chrono::nanoseconds now) const {
+  if (!process.startTicks || ticksPerSecond_ <= 0) return false;
+  // In whole ticks, which cannot overflow for any start time read.
+  const auto hz = static_cast<std::uint64_t>(ticksPerSecond_);
+  const auto tick = std::chrono::nanoseconds(std::chrono::seconds(1)) / ticksPerSecond_;
+  const auto nowTicks = static_cast<std::uint64_t>(std::max<std::int64_t>(now / tick, 0));
+  const auto youngTicks = static_cast<std::uint64_t>(kYoungFor.count()) * hz;
+  return *process.startTicks >= nowTicks || nowTicks - *process.startTicks < youngTicks;
+}
+
+void PppDialup::forget(Seen& process) {
+  if (process.commandLine < 0) return;
+  ::close(process.commandLine);
+  process.commandLine = -1;
+  --commandLinesKept_;
 }
 
 HANDLE PppDialup::OpenProcess(DWORD processId) {

@@ -22,13 +22,22 @@
 //               changed. Else a standard rate given as a bare number on
 //               pppd's command line ("pppd /dev/ttyS0 115200 ..."); else 0.
 // Every file is parsed defensively: a garbled file makes its read fail.
-// Kernel threads (an exe link that leads nowhere) are remembered by their
-// /proc entry and looked at again only every sixtieth scan: they are most of
-// the processes of a quiet machine and never become a program.
+//
+// The search for pppd runs every second, so what a process runs is not read
+// afresh each time. A process is looked at when its pid appears, on every
+// scan while it is young (a fork is seen before its exec), and after that
+// about once a minute. Between looks it keeps its verdict, for as long as
+// its /proc entry is the same one (the inode listed with it); under another
+// entry it is the same process only if it started at the same time
+// (/proc/<pid>/stat field 22), else the pid was used again and the new
+// process is looked at.
 #pragma once
 
 #include <dirent.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,8 +49,21 @@ namespace lumbra::linuxp {
 
 class PppDialup : public DialupSource {
  public:
+  // Time since boot, the clock a process's start time is given in.
+  using BootClock = std::function<std::chrono::nanoseconds()>;
+  static std::chrono::nanoseconds BootTime();
+
+  // A process is young, and looked at on every scan, for this long after
+  // its start.
+  static constexpr std::chrono::seconds kYoungFor{10};
+  // An older one is looked at again after this long, and up to kLookSpread
+  // later depending on its pid, so that processes first seen together are
+  // not all looked at again by one scan.
+  static constexpr std::chrono::seconds kLookAgainAfter{60};
+  static constexpr std::chrono::seconds kLookSpread{15};
+
   PppDialup();
-  PppDialup(std::string procRoot, std::string sysRoot, std::string runRoot);
+  PppDialup(std::string procRoot, std::string sysRoot, std::string runRoot, BootClock clock = BootTime);
   ~PppDialup() override;
   PppDialup(const PppDialup&) = delete;
   PppDialup& operator=(const PppDialup&) = delete;
@@ -75,28 +97,39 @@ class PppDialup : public DialupSource {
   std::vector<std::string> commandLine(DWORD processId) const;
   HANDLE newHandle();
 
+  // A process as the scans know it.
+  struct Seen {
+    DWORD pid = 0;
+    unsigned long long inode = 0;            // of its /proc entry
+    std::optional<std::uint64_t> startTicks;  // stat field 22, clock ticks after boot
+    std::string program;                      // empty: none (kernel thread, zombie, gone)
+    std::chrono::nanoseconds lookAgain{0};    // boot time of its next look
+    // Another user's process, whose executable link is not ours to read:
+    // its command line, kept open; one read of it names the program it
+    // runs now, also after an exec.
+    int commandLine = -1;
+  };
+  struct Listed {
+    DWORD pid;
+    unsigned long long inode;
+  };
+
+  std::optional<std::vector<Listed>> listProcesses();
+  void followListing(const std::vector<Listed>& listed);
+  void lookAt(Seen& process, std::chrono::nanoseconds now);
+  std::string programOf(Seen& process);
+  std::optional<std::uint64_t> startTicks(DWORD processId) const;
+  bool young(const Seen& process, std::chrono::nanoseconds now) const;
+  void forget(Seen& process);
+
   std::string proc_, sys_, run_;
+  BootClock clock_;
+  long ticksPerSecond_;
   std::map<HANDLE, Link> links_;
   std::map<HANDLE, DWORD> processes_;
   std::optional<std::vector<DialupProcess>> lastSnapshot_;
-  // Kernel threads seen by earlier scans, by pid: the inode their /proc
-  // entry had (a new process under the same pid gets a new one) and how
-  // many more scans may pass them by before they are looked at again.
-  struct KernelThread {
-    unsigned long long inode = 0;
-    int scansLeft = 0;
-  };
-  std::map<DWORD, KernelThread> kernelThreads_;
-  // Processes whose executable link is not ours to read (another user's,
-  // when we are not root): their command line stays open, and one read of
-  // it names the program they run now, also after an exec. The link is
-  // tried again about once a minute.
-  struct KeptCommandLine {
-    unsigned long long inode = 0;
-    int fd = -1;
-    int scansLeft = 0;
-  };
-  std::map<DWORD, KeptCommandLine> commandLines_;
+  std::vector<Seen> seen_;  // by pid
+  std::size_t commandLinesKept_ = 0;
   // The process directory, kept open: the scan runs every second, and
   // rewinding costs one system call where opening and closing cost three.
   DIR* procDir_ = nullptr;
