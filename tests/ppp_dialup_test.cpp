@@ -2,6 +2,7 @@
 // copies of them changed by the test), and the meter running on it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -440,6 +441,54 @@ TEST(PppDialup, AChildSeenBeforeItsExecIsFollowed) {
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), "(not listed)");
+}
+
+// A process started after a scan is listed at the next. One that has ended
+// leaves the list at the next scan when it ran pppd (the scans keep looking
+// at that one), any other within the period of whole listings.
+TEST(PppDialup, ProcessesComeAndGo) {
+  Tree t("none");
+  const std::string pppd = t.root + "/pppd";
+  fs::copy_file("/bin/sleep", pppd);
+  struct Case {
+    const char* name;
+    std::string program;
+    nanoseconds goneAfter;
+  } cases[] = {
+      {"pppd", pppd, 0s},
+      {"another program", fs::canonical("/bin/sleep").string(), PppDialup::kListAllEvery},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // An hour on: every process is old, so none is looked at for its youth.
+    nanoseconds now = PppDialup::BootTime() + 1h;
+    PppDialup d("/proc", "/sys", "/run", [&now] { return now; });
+    ASSERT_EQ(programOf(d, static_cast<DWORD>(::getpid())), fs::read_symlink("/proc/self/exe").string());
+
+    pid_t child = 0;
+    char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
+    ASSERT_EQ(::posix_spawn(&child, c.program.c_str(), nullptr, nullptr, argv, environ), 0);
+    struct Cleanup {
+      pid_t child;
+      ~Cleanup() {
+        if (::kill(child, SIGKILL) == 0) ::waitpid(child, nullptr, 0);
+      }
+    } cleanup{child};
+    const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+    std::error_code ec;
+    for (int i = 0; i < 500 && fs::read_symlink(exe, ec) != c.program; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(fs::read_symlink(exe, ec), c.program);
+    EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), c.program);
+    // Until it is no longer young, every scan looks at it anyway.
+    now += PppDialup::kYoungFor;
+    EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), c.program);
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    now += c.goneAfter;
+    EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), "(not listed)");
+  }
 }
 
 // Another user's process: its executable link is not ours to read, so its

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -208,10 +210,11 @@ PppDialup::PppDialup(std::string procRoot, std::string sysRoot, std::string runR
       sys_(std::move(sysRoot)),
       run_(std::move(runRoot)),
       clock_(std::move(clock)),
-      ticksPerSecond_(::sysconf(_SC_CLK_TCK)) {}
+      ticksPerSecond_(::sysconf(_SC_CLK_TCK)),
+      loadavg_(proc_ + "/loadavg") {}
 
 PppDialup::~PppDialup() {
-  if (procDir_) ::closedir(procDir_);
+  closeProcessDirectory();
   for (Seen& process : seen_) forget(process);
 }
 
@@ -273,53 +276,183 @@ std::vector<std::string> PppDialup::commandLine(DWORD processId) const {
 }
 
 std::optional<std::vector<DialupProcess>> PppDialup::ProcessSnapshot() {
-  auto listed = listProcesses();
-  if (!listed) {
-    lastSnapshot_.reset();
-    return std::nullopt;
-  }
-  followListing(*listed);
   const std::chrono::nanoseconds now = clock_();
-  for (Seen& process : seen_)
-    if (process.lookAgain <= now) lookAt(process, now);
+  auto listing = listProcesses(now);
+  scanned_ = listing.has_value();
+  if (!listing) return std::nullopt;
+  followListing(*listing, now);
+  lookAtThoseDue(now);
   std::vector<DialupProcess> list;
   list.reserve(seen_.size());
   for (const Seen& process : seen_)
     if (!process.program.empty()) list.push_back(DialupProcess{process.pid, process.program});
-  lastSnapshot_ = list;
   return list;
 }
 
-// The numbered entries of the process directory, by pid.
-std::optional<std::vector<PppDialup::Listed>> PppDialup::listProcesses() {
-  if (procDir_) {
-    ::rewinddir(procDir_);
-  } else if (!(procDir_ = ::opendir(proc_.c_str()))) {
-    return std::nullopt;
+void PppDialup::lookAtThoseDue(std::chrono::nanoseconds now) {
+  bool ended = false;
+  for (Seen& process : seen_) {
+    if (process.lookAgain > now) continue;
+    lookAt(process, now);
+    ended = ended || process.ended;
   }
-  std::vector<Listed> listed;
-  listed.reserve(seen_.size() + 16);
-  errno = 0;
-  while (dirent* e = ::readdir(procDir_))
-    if (auto pid = parsePid(e->d_name)) listed.push_back(Listed{*pid, static_cast<unsigned long long>(e->d_ino)});
-  if (errno != 0) {
-    // What was listed stands, as with a fresh listing that fails midway;
-    // the directory is opened afresh next time.
-    ::closedir(procDir_);
-    procDir_ = nullptr;
-  }
-  auto byPid = [](const Listed& a, const Listed& b) { return a.pid < b.pid; };
-  if (!std::is_sorted(listed.begin(), listed.end(), byPid)) std::sort(listed.begin(), listed.end(), byPid);
-  return listed;
+  if (!ended) return;
+  std::erase_if(seen_, [this](Seen& process) {
+    if (process.ended) forget(process);
+    return process.ended;
+  });
 }
 
-// Carries the processes still listed over to the new list, with their
-// verdicts; a new pid, or a pid used again, comes in due for a look.
-void PppDialup::followListing(const std::vector<Listed>& listed) {
+std::optional<PppDialup::Listing> PppDialup::listProcesses(std::chrono::nanoseconds now) {
+  // Read before listing: a pid handed out after it is listed now or next
+  // time. A fork under way has its pid before its entry, so the pids listed
+  // are those handed out since the scan before the last one.
+  const std::optional<DWORD> newest = newestPid();
+  std::optional<Listing> listing;
+  const bool inOrder = newest && newest_ && newestBefore_ && *newestBefore_ <= *newest_ && *newest_ <= *newest;
+  if (pidOffset_ && inOrder && now < nextListAll_) {
+    if (*newest == *newestBefore_) {
+      listing = Listing{{}, 1, 0, false};  // no pid handed out: nothing to list
+    } else {
+      listing = listFrom(*newestBefore_ + 1, *newest);
+    }
+  }
+  if (!listing) {
+    listing = listAll();
+    nextListAll_ = now + kListAllEvery;
+  }
+  newestBefore_ = listing && newest_ ? newest_ : std::optional<DWORD>();
+  newest_ = listing ? newest : std::nullopt;
+  if (!newestBefore_) newestBefore_ = newest_;
+  return listing;
+}
+
+bool PppDialup::openProcessDirectory() {
+  if (procFd_ >= 0) return true;
+  procFd_ = ::open(proc_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (procFd_ < 0) return false;
+  // Positions stand for pids only in a process directory of our own pid
+  // namespace, the one /proc/loadavg's newest pid counts in.
+  struct statfs fs {};
+  std::array<char, 16> self;
+  const ssize_t n = ::readlinkat(procFd_, "self", self.data(), self.size());
+  seekable_ = ::fstatfs(procFd_, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC && n > 0 &&
+              parsePid(std::string_view(self.data(), static_cast<std::size_t>(n))) == static_cast<DWORD>(::getpid());
+  entryBuffer_.resize(32 * 1024);
+  return true;
+}
+
+void PppDialup::closeProcessDirectory() {
+  if (procFd_ >= 0) ::close(procFd_);
+  procFd_ = -1;
+  pidOffset_.reset();
+}
+
+std::optional<PppDialup::Listing> PppDialup::listAll() {
+  if (!openProcessDirectory()) return std::nullopt;
+  Listing listing{{}, 0, kLastPid, true};
+  listing.entries.reserve(seen_.size() + 16);
+  if (::lseek(procFd_, 0, SEEK_SET) != 0) {
+    closeProcessDirectory();
+    return std::nullopt;
+  }
+  // Each entry's end position is where the next one starts; for every pid
+  // that follows another entry, that less the pid is the offset sought.
+  std::optional<off_t> offset;
+  bool agree = seekable_;
+  bool complete = true;
+  std::optional<off_t> endOfPrevious;
+  for (;;) {
+    const ssize_t n = ::getdents64(procFd_, entryBuffer_.data(), entryBuffer_.size());
+    if (n < 0) {
+      // What was listed stands, as with a fresh listing that fails midway;
+      // the directory is opened afresh next time.
+      closeProcessDirectory();
+      complete = agree = false;
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(entryBuffer_.data() + at);
+      at += e->d_reclen;
+      if (auto pid = parsePid(e->d_name)) {
+        if (!listing.entries.empty() && listing.entries.back().pid >= *pid) agree = false;
+        if (endOfPrevious && (!offset || *offset == *endOfPrevious - *pid)) {
+          offset = *endOfPrevious - *pid;
+        } else {
+          agree = false;
+        }
+        listing.entries.push_back(Listed{*pid, static_cast<unsigned long long>(e->d_ino)});
+      }
+      endOfPrevious = e->d_off;
+    }
+  }
+  auto byPid = [](const Listed& a, const Listed& b) { return a.pid < b.pid; };
+  if (!std::is_sorted(listing.entries.begin(), listing.entries.end(), byPid))
+    std::sort(listing.entries.begin(), listing.entries.end(), byPid);
+  if (!complete) listing.to = listing.entries.empty() ? 0 : listing.entries.back().pid;
+  if (agree && offset && listing.entries.size() >= 2) {
+    pidOffset_ = offset;
+  } else {
+    pidOffset_.reset();
+  }
+  return listing;
+}
+
+// The processes whose pids are from `from` on, read in small steps until
+// one beyond `to` shows; nullopt when the directory does not answer as the
+// offset says it should.
+std::optional<PppDialup::Listing> PppDialup::listFrom(DWORD from, DWORD to) {
+  constexpr std::size_t kStep = 2048;
+  Listing listing{{}, from, kLastPid, false};
+  if (::lseek(procFd_, *pidOffset_ + static_cast<off_t>(from), SEEK_SET) < 0) {
+    closeProcessDirectory();
+    return std::nullopt;
+  }
+  for (;;) {
+    const ssize_t n = ::getdents64(procFd_, entryBuffer_.data(), kStep);
+    if (n < 0) {
+      closeProcessDirectory();
+      return std::nullopt;
+    }
+    if (n == 0) return listing;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(entryBuffer_.data() + at);
+      at += e->d_reclen;
+      auto pid = parsePid(e->d_name);
+      if (!pid || *pid < from || (!listing.entries.empty() && listing.entries.back().pid >= *pid)) {
+        pidOffset_.reset();
+        return std::nullopt;
+      }
+      listing.entries.push_back(Listed{*pid, static_cast<unsigned long long>(e->d_ino)});
+    }
+    if (listing.entries.back().pid > to) {
+      listing.to = listing.entries.back().pid;
+      return listing;
+    }
+  }
+}
+
+// The pid handed out last: the fifth field of /proc/loadavg.
+std::optional<DWORD> PppDialup::newestPid() {
+  auto text = loadavg_.read();
+  if (!text) return std::nullopt;
+  std::string_view t = trimmed(*text);
+  const std::size_t blank = t.rfind(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  return parsePid(t.substr(blank + 1));
+}
+
+// Carries the known processes over to the new list with their verdicts,
+// dropping those the listing covers but no longer shows; a new pid, or a
+// pid used again, comes in due for a look.
+void PppDialup::followListing(const Listing& listing, std::chrono::nanoseconds now) {
+  if (listing.from > listing.to) return;
   std::vector<Seen> next;
-  next.reserve(listed.size());
+  next.reserve(seen_.size() + listing.entries.size());
   auto known = seen_.begin();
-  for (const Listed& entry : listed) {
+  for (; known != seen_.end() && known->pid < listing.from; ++known) next.push_back(std::move(*known));
+  for (const Listed& entry : listing.entries) {
     for (; known != seen_.end() && known->pid < entry.pid; ++known) forget(*known);
     if (known != seen_.end() && known->pid == entry.pid) {
       Seen& before = *known++;
@@ -329,43 +462,80 @@ void PppDialup::followListing(const std::vector<Listed>& listed) {
       }
       // Another /proc entry under the pid: the same process when it
       // started at the same time (its entry was only made anew).
-      auto start = startTicks(entry.pid);
-      if (start && start == before.startTicks) {
+      if (before.startTicks && startTicks(entry.pid) == before.startTicks) {
         next.push_back(std::move(before));
         next.back().inode = entry.inode;
         continue;
       }
       forget(before);
-      next.push_back(Seen{entry.pid, entry.inode, start});
-      continue;
     }
-    next.push_back(Seen{entry.pid, entry.inode, startTicks(entry.pid)});
+    next.push_back(newcomer(entry, listing.whole, now));
   }
-  for (; known != seen_.end(); ++known) forget(*known);
+  for (; known != seen_.end() && known->pid <= listing.to; ++known) forget(*known);
+  for (; known != seen_.end(); ++known) next.push_back(std::move(*known));
   seen_ = std::move(next);
 }
 
+// A process first listed. Whole listings show processes of any age, whose
+// start time tells how long they stay young; one found among the pids
+// handed out since the scan before last is young anyway.
+PppDialup::Seen PppDialup::newcomer(const Listed& entry, bool whole, std::chrono::nanoseconds now) const {
+  Seen process{entry.pid, entry.inode};
+  if (!whole) {
+    process.youngUntil = now + kYoungFor;
+    return process;
+  }
+  process.startTicks = startTicks(entry.pid);
+  if (process.startTicks && ticksPerSecond_ > 0) {
+    // In whole ticks before the conversion: no start time read can overflow it.
+    const auto tick = std::chrono::nanoseconds(std::chrono::seconds(1)) / ticksPerSecond_;
+    const auto youngTicks = static_cast<std::uint64_t>(kYoungFor / tick);
+    const auto maxTicks = static_cast<std::uint64_t>(std::chrono::nanoseconds::max() / tick) - youngTicks;
+    process.youngUntil = tick * static_cast<std::int64_t>(std::min(*process.startTicks, maxTicks) + youngTicks);
+  }
+  return process;
+}
+
 void PppDialup::lookAt(Seen& process, std::chrono::nanoseconds now) {
-  process.program = programOf(process);
-  process.lookAgain = young(process, now)
+  auto program = programOf(process);
+  if (!program) {
+    process.ended = true;
+    return;
+  }
+  process.program = std::move(*program);
+  // One that runs pppd is looked at on every scan: it must not be offered
+  // once it has ended, nor after an exec to something else.
+  const bool searched = lowered(process.program).find(kProgram) != std::string::npos;
+  process.lookAgain = searched || now < process.youngUntil
                           ? now
                           : now + kLookAgainAfter + std::chrono::nanoseconds(kLookSpread) * (process.pid % 16) / 16;
 }
 
-std::string PppDialup::programOf(Seen& process) {
+// What the process runs now: empty when nothing (a kernel thread, a
+// zombie), nullopt when the process has ended.
+std::optional<std::string> PppDialup::programOf(Seen& process) {
   constexpr std::size_t kMostCommandLinesKept = 512;
-  if (process.commandLine >= 0) return FirstArgument(process.commandLine);
+  if (process.commandLine >= 0) {
+    std::string program = FirstArgument(process.commandLine);
+    // Nothing there: the process has ended (or is a zombie); its line is
+    // let go, and the next look tells which.
+    if (program.empty()) forget(process);
+    return program;
+  }
   const std::string base = proc_ + "/" + std::to_string(process.pid);
   auto link = readLink(base + "/exe");
   if (link) return *link;
   const int why = errno;
-  // A link that leads nowhere: a kernel thread (or a zombie), which has no
-  // command line either.
-  if (why == ENOENT && isLink(base + "/exe")) return {};
+  if (why == ENOENT) {
+    // A link that leads nowhere: a kernel thread (or a zombie), which has
+    // no command line either.
+    if (isLink(base + "/exe")) return std::string();
+    if (!isDirectory(base)) return std::nullopt;
+  }
   if ((why == EACCES || why == EPERM) && commandLinesKept_ < kMostCommandLinesKept) {
     // Somebody else's process: its command line names the program.
     process.commandLine = ::open((base + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-    if (process.commandLine < 0) return {};
+    if (process.commandLine < 0) return std::string();
     ++commandLinesKept_;
     return FirstArgument(process.commandLine);
   }
@@ -395,16 +565,6 @@ std::optional<std::uint64_t> PppDialup::startTicks(DWORD processId) const {
     if (end == rest.size()) return std::nullopt;
     rest.remove_prefix(end);
   }
-}
-
-bool PppDialup::young(const Seen& process, std::chrono::nanoseconds now) const {
-  if (!process.startTicks || ticksPerSecond_ <= 0) return false;
-  // In whole ticks, which cannot overflow for any start time read.
-  const auto hz = static_cast<std::uint64_t>(ticksPerSecond_);
-  const auto tick = std::chrono::nanoseconds(std::chrono::seconds(1)) / ticksPerSecond_;
-  const auto nowTicks = static_cast<std::uint64_t>(std::max<std::int64_t>(now / tick, 0));
-  const auto youngTicks = static_cast<std::uint64_t>(kYoungFor.count()) * hz;
-  return *process.startTicks >= nowTicks || nowTicks - *process.startTicks < youngTicks;
 }
 
 void PppDialup::forget(Seen& process) {
@@ -441,14 +601,14 @@ std::string PppDialup::interfaceOf(DWORD processId) {
     }
   }
   // No pid file: the only ppp interface, while only one pppd runs.
-  if (!lastSnapshot_) ProcessSnapshot();
-  if (!lastSnapshot_) return {};
+  if (!scanned_) ProcessSnapshot();
+  if (!scanned_) return {};
   int programs = 0;
   bool ours = false;
-  for (const auto& p : *lastSnapshot_) {
-    if (lowered(p.exeFile).find(kProgram) == std::string::npos) continue;
+  for (const Seen& p : seen_) {
+    if (lowered(p.program).find(kProgram) == std::string::npos) continue;
     ++programs;
-    ours = ours || p.processId == processId;
+    ours = ours || p.pid == processId;
   }
   if (programs != 1 || !ours) return {};
   auto nets = listDir(sys_ + "/class/net");

@@ -30,10 +30,21 @@
 // its /proc entry is the same one (the inode listed with it); under another
 // entry it is the same process only if it started at the same time
 // (/proc/<pid>/stat field 22), else the pid was used again and the new
-// process is looked at.
+// process is looked at. A process that runs pppd is looked at on every scan.
+//
+// Listing /proc costs the kernel about a microsecond a process, so it is not
+// listed whole every second either. The kernel's newest pid (the fifth field
+// of /proc/loadavg) tells which pids were handed out since the scan before
+// the last one (a fork under way has its pid before its entry), and only
+// those are listed: the process directory's position of a pid is the pid
+// plus a fixed offset, learned (and checked) from a whole listing.
+// The whole directory is listed on the first scan, every kListAllEvery, when
+// the pids wrapped round, and wherever the offset cannot be trusted (a
+// fixture tree); until then a process that has ended may still be listed,
+// unless it ran pppd.
 #pragma once
 
-#include <dirent.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -44,6 +55,7 @@
 #include <vector>
 
 #include "platform/core/dialup.h"
+#include "platform/linux/kept_file.h"
 
 namespace lumbra::linuxp {
 
@@ -61,6 +73,8 @@ class PppDialup : public DialupSource {
   // not all looked at again by one scan.
   static constexpr std::chrono::seconds kLookAgainAfter{60};
   static constexpr std::chrono::seconds kLookSpread{15};
+  // How often the whole process directory is listed.
+  static constexpr std::chrono::seconds kListAllEvery{30};
 
   PppDialup();
   PppDialup(std::string procRoot, std::string sysRoot, std::string runRoot, BootClock clock = BootTime);
@@ -102,24 +116,41 @@ class PppDialup : public DialupSource {
     DWORD pid = 0;
     unsigned long long inode = 0;            // of its /proc entry
     std::optional<std::uint64_t> startTicks;  // stat field 22, clock ticks after boot
-    std::string program;                      // empty: none (kernel thread, zombie, gone)
+    std::chrono::nanoseconds youngUntil{0};   // boot time it is young until
+    std::string program;                      // empty: none (kernel thread, zombie)
     std::chrono::nanoseconds lookAgain{0};    // boot time of its next look
     // Another user's process, whose executable link is not ours to read:
     // its command line, kept open; one read of it names the program it
     // runs now, also after an exec.
     int commandLine = -1;
+    bool ended = false;  // a look found it gone
   };
   struct Listed {
     DWORD pid;
     unsigned long long inode;
   };
+  // Entries of the process directory, and the pids they cover: a pid in
+  // [from, to] that is not listed has no process.
+  struct Listing {
+    std::vector<Listed> entries;
+    DWORD from = 0;
+    DWORD to = 0;
+    bool whole = false;  // the whole directory, not only the newest pids
+  };
+  static constexpr DWORD kLastPid = 0xFFFFFFFF;
 
-  std::optional<std::vector<Listed>> listProcesses();
-  void followListing(const std::vector<Listed>& listed);
+  std::optional<Listing> listProcesses(std::chrono::nanoseconds now);
+  std::optional<Listing> listAll();
+  std::optional<Listing> listFrom(DWORD from, DWORD to);
+  std::optional<DWORD> newestPid();
+  bool openProcessDirectory();
+  void closeProcessDirectory();
+  void followListing(const Listing& listing, std::chrono::nanoseconds now);
+  Seen newcomer(const Listed& entry, bool whole, std::chrono::nanoseconds now) const;
+  void lookAtThoseDue(std::chrono::nanoseconds now);
   void lookAt(Seen& process, std::chrono::nanoseconds now);
-  std::string programOf(Seen& process);
+  std::optional<std::string> programOf(Seen& process);
   std::optional<std::uint64_t> startTicks(DWORD processId) const;
-  bool young(const Seen& process, std::chrono::nanoseconds now) const;
   void forget(Seen& process);
 
   std::string proc_, sys_, run_;
@@ -127,12 +158,20 @@ class PppDialup : public DialupSource {
   long ticksPerSecond_;
   std::map<HANDLE, Link> links_;
   std::map<HANDLE, DWORD> processes_;
-  std::optional<std::vector<DialupProcess>> lastSnapshot_;
+  bool scanned_ = false;  // the last scan listed the processes
   std::vector<Seen> seen_;  // by pid
   std::size_t commandLinesKept_ = 0;
   // The process directory, kept open: the scan runs every second, and
-  // rewinding costs one system call where opening and closing cost three.
-  DIR* procDir_ = nullptr;
+  // seeking costs one system call where opening and closing cost three.
+  int procFd_ = -1;
+  bool seekable_ = false;  // procfs of our own pid namespace
+  std::vector<char> entryBuffer_;
+  // The directory position of pid 0, once a whole listing showed it.
+  std::optional<off_t> pidOffset_;
+  KeptFile loadavg_;
+  // The kernel's newest pid at the last scan and at the one before it.
+  std::optional<DWORD> newest_, newestBefore_;
+  std::chrono::nanoseconds nextListAll_{0};
   HANDLE next_ = 0x30010;
 };
 
