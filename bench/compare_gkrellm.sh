@@ -3,6 +3,7 @@
 # CPU share and memory of each monitor, the X server and the panel.
 #
 #   bench/compare_gkrellm.sh [--seconds N] [--rounds R] [--binary PATH]
+#                            [--extra-processes P]
 #
 # Phases of N seconds (default 60) on the same desktop:
 #   idle      nothing but the desktop (the baseline of X, panel and WM)
@@ -14,19 +15,27 @@
 # measured, and rounds close in time see the same drift. The ratio is taken
 # over the sums of all rounds; each round's own ratio is shown too.
 # Lumbra runs at its default 100 ms sampling; gkrellm at update_HZ 10.
+# With --extra-processes P, P idle processes (sleep) run beside the desktop
+# from before the first phase to the end, and are old (started more than
+# ten seconds before) when the monitors start. bench/scale_processes.sh
+# compares runs with and without them.
 # CPU is the scheduler's run time of every thread (/proc/PID/task/*/schedstat)
 # at the start and end of each phase; RSS is VmRSS at the end, VmHWM the peak.
+# Each monitor's own CPU is also given in ms a second, and as utime + stime
+# (/proc/PID/stat, sampled at the timer tick) beside it.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=60
 rounds=3
 binary=$repo/build/lumbra
+extra_processes=0
 while (($#)); do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --binary) binary=$2; shift 2 ;;
-    *) echo "usage: $0 [--seconds N] [--rounds R] [--binary PATH]" >&2; exit 2 ;;
+    --extra-processes) extra_processes=$2; shift 2 ;;
+    *) echo "usage: $0 [--seconds N] [--rounds R] [--binary PATH] [--extra-processes P]" >&2; exit 2 ;;
   esac
 done
 [[ -x "$binary" ]] || { echo "compare: $binary not found; build first" >&2; exit 1; }
@@ -52,10 +61,30 @@ stop_programs() {
   for p in $lumbra_pid $gkrellm_pid; do wait "$p" 2>/dev/null || true; done
   lumbra_pid="" gkrellm_pid=""
 }
-cleanup() { stop_programs; desktop_stop; }
+extra_pids=()
+stop_extra_processes() {
+  ((${#extra_pids[@]})) || return 0
+  kill -KILL "${extra_pids[@]}" 2>/dev/null || true
+  wait "${extra_pids[@]}" 2>/dev/null || true
+  extra_pids=()
+}
+cleanup() { stop_programs; stop_extra_processes; desktop_stop; }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 unset DISPLAY
 desktop_start "$out/desktop"
+
+if ((extra_processes > 0)); then
+  echo "compare: starting $extra_processes idle processes" >&2
+  for ((i = 0; i < extra_processes; i++)); do
+    sleep 1000000 </dev/null >/dev/null 2>&1 &
+    extra_pids+=($!)
+  done
+  # Old by the time a monitor starts: Lumbra looks at a young process on
+  # every scan for its first ten seconds.
+  sleep 11
+fi
 
 # This desktop's own processes (another desktop may run beside it).
 pid_of() { cat "$DESKTOP_RUNTIME_DIR/$1.pid"; }
@@ -72,6 +101,17 @@ cpu_ns() {
   done
   echo "$total"
 }
+# utime + stime of a process in clock ticks (fields 14 and 15 of its stat;
+# the name in parentheses may hold blanks, so fields count after its ')').
+cpu_ticks() {
+  local line rest
+  read -r line <"/proc/$1/stat" 2>/dev/null || { echo 0; return; }
+  rest=${line##*) }
+  # shellcheck disable=SC2086
+  set -- $rest
+  echo $(( ${12} + ${13} ))
+}
+clock_ticks=$(getconf CLK_TCK)
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 hwm_kb() { awk '/^VmHWM/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 
@@ -85,8 +125,8 @@ phase() {
   [[ -n "$lumbra_pid" ]] && names+=(lumbra) && pids+=("$lumbra_pid")
   [[ -n "$gkrellm_pid" ]] && names+=(gkrellm) && pids+=("$gkrellm_pid")
   sleep 3  # let start-up settle before measuring
-  local before=() i
-  for i in "${!pids[@]}"; do before[i]=$(cpu_ns "${pids[i]}"); done
+  local before=() ticks_before=() i
+  for i in "${!pids[@]}"; do before[i]=$(cpu_ns "${pids[i]}") ticks_before[i]=$(cpu_ticks "${pids[i]}"); done
   local t0; t0=$(date +%s%N)
   sleep "$seconds"
   local t1; t1=$(date +%s%N)
@@ -95,6 +135,9 @@ phase() {
     local used=$(( $(cpu_ns "${pids[i]}") - before[i] ))
     # CPU share in hundredths of a percent of one core.
     result[$name.${names[i]}.cpu]=$(( used / 100 / wall_ms ))
+    # Own CPU in microseconds a second, from the scheduler and from the ticks.
+    result[$name.${names[i]}.us]=$(( used / wall_ms ))
+    result[$name.${names[i]}.tick_us]=$(( ( $(cpu_ticks "${pids[i]}") - ticks_before[i] ) * 1000000000 / clock_ticks / wall_ms ))
     result[$name.${names[i]}.rss]=$(rss_kb "${pids[i]}")
     result[$name.${names[i]}.hwm]=$(hwm_kb "${pids[i]}")
   done
@@ -153,3 +196,13 @@ if (( g > 0 )); then
   echo "ratio Lumbra / gkrellm: $(( l * 100 / g ))% (target: at most 50%); by round:$each"
 fi
 echo "Lumbra RSS: $(( $(v lumbra1.lumbra.rss) / 1024 )) MB (target: at most 30 MB)"
+# Each monitor's own CPU alone, in ms a second (mean of the rounds).
+ms() { printf '%d.%02d' $(( $1 / 1000 )) $(( $1 % 1000 / 10 )); }
+own() {
+  local n=$1 key=$2 sum=0 r
+  for ((r = 1; r <= rounds; r++)); do sum=$(( sum + $(v "$n$r.$n.$key") )); done
+  echo $(( sum / rounds ))
+}
+echo "own CPU (mean of $rounds rounds, ms a second, $extra_processes extra processes):" \
+  "Lumbra $(ms "$(own lumbra us)") (utime+stime $(ms "$(own lumbra tick_us)"))," \
+  "gkrellm $(ms "$(own gkrellm us)") (utime+stime $(ms "$(own gkrellm tick_us)"))"

@@ -2,18 +2,19 @@
 // copies of them changed by the test), and the meter running on it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/core/platform.h"
 #include "platform/linux/ppp_dialup.h"
@@ -30,11 +31,45 @@ const std::string kFixtures = std::string(LUMBRA_FIXTURES) + "/ppp/";
 
 PppDialup source(const std::string& root) { return PppDialup(root + "/proc", root + "/sys", root + "/run"); }
 
+using std::chrono::nanoseconds;
+using namespace std::chrono_literals;
+
+// A source on the tree whose boot clock reads `now`.
+PppDialup source(const std::string& root, const nanoseconds& now) {
+  return PppDialup(root + "/proc", root + "/sys", root + "/run", [&now] { return now; });
+}
+
+// A time since boot in the clock ticks of /proc/<pid>/stat.
+unsigned long long ticks(nanoseconds t) {
+  return static_cast<unsigned long long>(t / (nanoseconds(1s) / ::sysconf(_SC_CLK_TCK)));
+}
+
+// The program the snapshot names for a pid; "(not listed)" when it names none.
+std::string programOf(PppDialup& d, DWORD pid) {
+  auto snapshot = d.processSnapshot();
+  if (!snapshot) return "(no snapshot)";
+  for (const auto& p : *snapshot)
+    if (p.processId == pid) return p.exeFile;
+  return "(not listed)";
+}
+
 // A copy of a fixture tree the test may change; removed afterwards.
 class Tree : public TempTree {
  public:
   explicit Tree(const std::string& fixture) : TempTree("ppp", kFixtures + fixture), root(path().string()) {}
 
+  // The stat line of a process that started `start` ticks after boot; the
+  // command name holds what trips a careless parser.
+  void stat(DWORD pid, unsigned long long start) const {
+    write("proc/" + std::to_string(pid) + "/stat",
+          std::to_string(pid) + " (a (b) c) S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " + std::to_string(start) +
+              " 9000000 200 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 1 0 0 0 0 0\n");
+  }
+  // Points `relative` at `target`, in place of whatever was there.
+  void link(const std::string& relative, const std::string& target) const {
+    fs::remove(*this / relative);
+    fs::create_symlink(target, *this / relative);
+  }
   // A second interface with its counters.
   void addInterface(const std::string& name, int ifindex, const std::string& rx, const std::string& tx) const {
     write("sys/class/net/" + name + "/ifindex", std::to_string(ifindex) + "\n");
@@ -61,11 +96,11 @@ struct Record {
 
 // Reads pppd 733's link in one go; nullopt when any step fails.
 std::optional<Record> readLink(PppDialup& d) {
-  HANDLE link = d.StatusLink(733);
-  HANDLE process = d.OpenProcess(733);
+  HANDLE link = d.statusLink(733);
+  HANDLE process = d.openProcess(733);
   Record r;
-  bool ok = link && process && d.ReadStatus(process, link, r.bytes.data());
-  d.CloseProcess(process);
+  bool ok = link && process && d.readStatus(process, link, r.bytes.data());
+  d.closeProcess(process);
   if (!ok) return std::nullopt;
   return r;
 }
@@ -74,7 +109,7 @@ std::optional<Record> readLink(PppDialup& d) {
 
 TEST(PppDialup, WithoutPppdThereIsNothingToFind) {
   PppDialup d = source(kFixtures + "none");
-  auto snapshot = d.ProcessSnapshot();
+  auto snapshot = d.processSnapshot();
   ASSERT_TRUE(snapshot);
   // Numbered entries only, in pid order; exe where readable, else cmdline.
   ASSERT_EQ(snapshot->size(), 2u);
@@ -82,38 +117,38 @@ TEST(PppDialup, WithoutPppdThereIsNothingToFind) {
   EXPECT_EQ((*snapshot)[0].exeFile, "/usr/lib/systemd/systemd");
   EXPECT_EQ((*snapshot)[1].processId, 57u);
   EXPECT_EQ((*snapshot)[1].exeFile, "/usr/sbin/sshd");
-  EXPECT_EQ(d.StatusLink(57), 0u);
-  EXPECT_EQ(d.StatusLink(1), 0u);
+  EXPECT_EQ(d.statusLink(57), 0u);
+  EXPECT_EQ(d.statusLink(1), 0u);
 
   PppDialup missing = source(kFixtures + "does-not-exist");
-  EXPECT_FALSE(missing.ProcessSnapshot());
-  EXPECT_EQ(missing.OpenProcess(1), 0u);
-  EXPECT_EQ(missing.StatusLink(1), 0u);
+  EXPECT_FALSE(missing.processSnapshot());
+  EXPECT_EQ(missing.openProcess(1), 0u);
+  EXPECT_EQ(missing.statusLink(1), 0u);
 }
 
 TEST(PppDialup, PppdStillDiallingHasNoLink) {
   PppDialup d = source(kFixtures + "idle");
-  auto snapshot = d.ProcessSnapshot();
+  auto snapshot = d.processSnapshot();
   ASSERT_TRUE(snapshot);
   ASSERT_EQ(snapshot->size(), 2u);
   EXPECT_EQ((*snapshot)[1].processId, 733u);
   EXPECT_EQ((*snapshot)[1].exeFile, "/usr/sbin/pppd");
-  EXPECT_NE(d.OpenProcess(733), 0u);
-  EXPECT_EQ(d.StatusLink(733), 0u);
+  EXPECT_NE(d.openProcess(733), 0u);
+  EXPECT_EQ(d.statusLink(733), 0u);
 }
 
 TEST(PppDialup, ALiveLinkGivesItsCountersAndLineSpeed) {
   PppDialup d = source(kFixtures + "live");
-  ASSERT_TRUE(d.ProcessSnapshot());
-  HANDLE link = d.StatusLink(733);
+  ASSERT_TRUE(d.processSnapshot());
+  HANDLE link = d.statusLink(733);
   ASSERT_NE(link, 0u);
-  EXPECT_EQ(d.StatusLink(733), link);
-  EXPECT_TRUE(d.LinkExists(link));
-  HANDLE process = d.OpenProcess(733);
+  EXPECT_EQ(d.statusLink(733), link);
+  EXPECT_TRUE(d.linkExists(link));
+  HANDLE process = d.openProcess(733);
   ASSERT_NE(process, 0u);
-  EXPECT_EQ(d.OpenProcess(999), 0u);
+  EXPECT_EQ(d.openProcess(999), 0u);
   Record r;
-  ASSERT_TRUE(d.ReadStatus(process, link, r.bytes.data()));
+  ASSERT_TRUE(d.readStatus(process, link, r.bytes.data()));
   // The fixture's fds aren't ttys: the rate comes from the command line.
   EXPECT_EQ(r.at(kDialupSpeedOffset), 115200u);
   // rx_bytes is 2^32 + 100: the record keeps the low 32 bits.
@@ -124,10 +159,10 @@ TEST(PppDialup, ALiveLinkGivesItsCountersAndLineSpeed) {
 
   // Without an open process, or through a closed one, nothing is read.
   Record none;
-  EXPECT_FALSE(d.ReadStatus(0, link, none.bytes.data()));
-  EXPECT_FALSE(d.ReadStatus(process, 0, none.bytes.data()));
-  d.CloseProcess(process);
-  EXPECT_FALSE(d.ReadStatus(process, link, none.bytes.data()));
+  EXPECT_FALSE(d.readStatus(0, link, none.bytes.data()));
+  EXPECT_FALSE(d.readStatus(process, 0, none.bytes.data()));
+  d.closeProcess(process);
+  EXPECT_FALSE(d.readStatus(process, link, none.bytes.data()));
   EXPECT_TRUE(none.untouched());
 }
 
@@ -135,34 +170,34 @@ TEST(PppDialup, ALinkEndsWithItsInterfaceOrItsProcess) {
   {
     Tree t("live");
     PppDialup d = source(t.root);
-    HANDLE link = d.StatusLink(733);
-    HANDLE process = d.OpenProcess(733);
+    HANDLE link = d.statusLink(733);
+    HANDLE process = d.openProcess(733);
     ASSERT_NE(link, 0u);
     t.remove("sys/class/net/ppp0");
-    EXPECT_FALSE(d.LinkExists(link));
+    EXPECT_FALSE(d.linkExists(link));
     Record r;
-    EXPECT_FALSE(d.ReadStatus(process, link, r.bytes.data()));
+    EXPECT_FALSE(d.readStatus(process, link, r.bytes.data()));
     EXPECT_TRUE(r.untouched());
-    EXPECT_EQ(d.StatusLink(733), 0u);
+    EXPECT_EQ(d.statusLink(733), 0u);
   }
   {
     Tree t("live");
     PppDialup d = source(t.root);
-    HANDLE link = d.StatusLink(733);
+    HANDLE link = d.statusLink(733);
     t.remove("proc/733");
-    EXPECT_FALSE(d.LinkExists(link));
+    EXPECT_FALSE(d.linkExists(link));
   }
   {
     // The interface made again under the same name is another link.
     Tree t("live");
     PppDialup d = source(t.root);
-    HANDLE link = d.StatusLink(733);
+    HANDLE link = d.statusLink(733);
     t.write("sys/class/net/ppp0/ifindex", "9\n");
-    EXPECT_FALSE(d.LinkExists(link));
-    HANDLE again = d.StatusLink(733);
+    EXPECT_FALSE(d.linkExists(link));
+    HANDLE again = d.statusLink(733);
     EXPECT_NE(again, 0u);
     EXPECT_NE(again, link);
-    EXPECT_TRUE(d.LinkExists(again));
+    EXPECT_TRUE(d.linkExists(again));
   }
 }
 
@@ -205,7 +240,7 @@ TEST(PppDialup, ThePidFilesNameTheInterface) {
     Tree t("live");
     c.change(t);
     PppDialup d = source(t.root);
-    ASSERT_TRUE(d.ProcessSnapshot());
+    ASSERT_TRUE(d.processSnapshot());
     auto r = readLink(d);
     EXPECT_EQ(r.has_value(), c.found);
     if (r) {
@@ -239,7 +274,7 @@ TEST(PppDialup, GarbledFilesFailTheReadWithoutHarm) {
     Tree t("live");
     t.write(c.file, c.text);
     PppDialup d = source(t.root);
-    ASSERT_TRUE(d.ProcessSnapshot());
+    ASSERT_TRUE(d.processSnapshot());
     auto r = readLink(d);
     EXPECT_EQ(r.has_value(), c.reads);
   }
@@ -247,7 +282,7 @@ TEST(PppDialup, GarbledFilesFailTheReadWithoutHarm) {
   Tree t("live");
   t.write("proc/733/cmdline", "");
   PppDialup d = source(t.root);
-  auto snapshot = d.ProcessSnapshot();
+  auto snapshot = d.processSnapshot();
   ASSERT_TRUE(snapshot);
   ASSERT_EQ(snapshot->size(), 1u);
   EXPECT_EQ((*snapshot)[0].processId, 1u);
@@ -268,19 +303,182 @@ TEST(PppDialup, TheLineSpeedOnTheCommandLine) {
       {{"/dev/ttyS0", "99999999999999999999"}, 0},
       {{}, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(PppDialup::SpeedFromArguments(c.args), c.speed) << ::testing::PrintToString(c.args);
+  for (const Case& c : cases)
+    EXPECT_EQ(PppDialup::SpeedFromArguments(c.args), c.speed) << ::testing::PrintToString(c.args);
 }
 
-// Also on later scans, which pass remembered kernel threads by.
+// A process keeps what it was found to run until its next look: on every
+// scan while it is young, about once a minute after that. Through the
+// executable link (pid 1) and through the command line (pid 57).
+TEST(PppDialup, AProcessIsLookedAtAgainOnlyWhenItsLookIsDue) {
+  const nanoseconds boot = 3600s;
+  struct Case {
+    const char* name;
+    nanoseconds started;
+    std::vector<std::pair<nanoseconds, bool>> seenAfter;  // time after the first scan, whether the exec shows
+  } cases[] = {
+      {"old",
+       1s,
+       {{1s, false},
+        {PppDialup::kLookAgainAfter - 1s, false},
+        {PppDialup::kLookAgainAfter + PppDialup::kLookSpread, true}}},
+      // A fork is seen before its exec.
+      {"young", boot - 2s, {{1s, true}}},
+      {"young no longer", boot - PppDialup::kYoungFor - 1s, {{1s, false}}},
+      {"start unknown", -1s, {{1s, false}}},
+  };
+  for (const Case& c : cases) {
+    for (DWORD pid : {1u, 57u}) {
+      SCOPED_TRACE(std::string(c.name) + ", pid " + std::to_string(pid));
+      for (const auto& [after, shows] : c.seenAfter) {
+        Tree t("none");
+        if (c.started >= 0s) t.stat(pid, ticks(c.started));
+        nanoseconds now = boot;
+        PppDialup d = source(t.root, now);
+        const std::string before = programOf(d, pid);
+        ASSERT_NE(before, "(not listed)");
+        if (pid == 1) {
+          t.link("proc/1/exe", "/usr/sbin/pppd");
+        } else {
+          t.write("proc/57/cmdline", std::string("/usr/sbin/pppd\0", 15));
+        }
+        now = boot + 1s;
+        (void)d.processSnapshot();
+        now = boot + after;
+        EXPECT_EQ(programOf(d, pid), shows ? "/usr/sbin/pppd" : before) << "after " << after.count() << " ns";
+      }
+    }
+  }
+}
+
+// A pid under another /proc entry: the process it was when it started at
+// the same time (only its entry was made anew), else a new one.
+TEST(PppDialup, APidUsedAgainIsLookedAtAgain) {
+  struct Case {
+    const char* name;
+    nanoseconds started;
+    const char* program;
+  } cases[] = {
+      {"same start", 5s, "/usr/sbin/sshd"},
+      {"later start", 900s, "/usr/sbin/pppd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t("none");
+    t.stat(57, ticks(5s));
+    nanoseconds now = 3600s;
+    PppDialup d = source(t.root, now);
+    ASSERT_EQ(programOf(d, 57), "/usr/sbin/sshd");
+    // The new entry is made while the old one still stands: another inode.
+    t.write("proc/57.new/cmdline", std::string("/usr/sbin/pppd\0", 15));
+    fs::rename(t.root + "/proc/57", t.root + "/proc/57.old");
+    fs::rename(t.root + "/proc/57.new", t.root + "/proc/57");
+    t.remove("proc/57.old");
+    t.stat(57, ticks(c.started));
+    now += 1s;
+    EXPECT_EQ(programOf(d, 57), c.program);
+  }
+}
+
+// Also on later scans, which keep what earlier ones found.
 TEST(PppDialup, TheRealProcListsThisProgram) {
   PppDialup d;
   for (int scan = 0; scan < 12; ++scan) {
-    auto snapshot = d.ProcessSnapshot();
+    auto snapshot = d.processSnapshot();
     ASSERT_TRUE(snapshot);
     auto self = std::find_if(snapshot->begin(), snapshot->end(),
                              [](const DialupProcess& p) { return p.processId == static_cast<DWORD>(::getpid()); });
     ASSERT_NE(self, snapshot->end()) << "scan " << scan;
     EXPECT_EQ(self->exeFile, fs::read_symlink("/proc/self/exe").string());
+  }
+}
+
+// A child seen between its fork and its exec is looked at again, and once
+// gone it is no longer listed.
+TEST(PppDialup, AChildSeenBeforeItsExecIsFollowed) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char x;
+    ::close(go[1]);
+    if (::read(go[0], &x, 1) == 1) ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(go[0]);
+  struct Cleanup {
+    pid_t child;
+    int go;
+    ~Cleanup() {
+      ::close(go);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+  } cleanup{child, go[1]};
+  const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+  const std::string sleepProgram = fs::canonical("/bin/sleep").string();
+  auto exeNow = [&] {
+    std::error_code ec;
+    return fs::read_symlink(exe, ec).string();
+  };
+
+  PppDialup d;
+  EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), fs::read_symlink("/proc/self/exe").string());
+  ASSERT_EQ(::write(go[1], "x", 1), 1);
+  for (int i = 0; i < 500 && exeNow() != sleepProgram; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(exeNow(), sleepProgram);
+  EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), sleepProgram);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), "(not listed)");
+}
+
+// A process started after a scan is listed at the next. One that has ended
+// leaves the list at the next scan when it ran pppd (the scans keep looking
+// at that one), any other within the period of whole listings.
+TEST(PppDialup, ProcessesComeAndGo) {
+  Tree t("none");
+  const std::string pppd = t.root + "/pppd";
+  fs::copy_file("/bin/sleep", pppd);
+  struct Case {
+    const char* name;
+    std::string program;
+    nanoseconds goneAfter;
+  } cases[] = {
+      {"pppd", pppd, 0s},
+      {"another program", fs::canonical("/bin/sleep").string(), PppDialup::kListAllEvery},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // An hour on: every process is old, so none is looked at for its youth.
+    nanoseconds now = PppDialup::BootTime() + 1h;
+    PppDialup d("/proc", "/sys", "/run", [&now] { return now; });
+    ASSERT_EQ(programOf(d, static_cast<DWORD>(::getpid())), fs::read_symlink("/proc/self/exe").string());
+
+    pid_t child = 0;
+    char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
+    ASSERT_EQ(::posix_spawn(&child, c.program.c_str(), nullptr, nullptr, argv, environ), 0);
+    struct Cleanup {
+      pid_t child;
+      ~Cleanup() {
+        if (::kill(child, SIGKILL) == 0) ::waitpid(child, nullptr, 0);
+      }
+    } cleanup{child};
+    const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+    std::error_code ec;
+    for (int i = 0; i < 500 && fs::read_symlink(exe, ec) != c.program; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(fs::read_symlink(exe, ec), c.program);
+    EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), c.program);
+    // Until it is no longer young, every scan looks at it anyway.
+    now += PppDialup::kYoungFor;
+    EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), c.program);
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    now += c.goneAfter;
+    EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), "(not listed)");
   }
 }
 
@@ -318,12 +516,13 @@ TEST(PppDialup, AnotherUsersProgramIsFollowedThroughItsCommandLine) {
     return text;
   };
   auto waitFor = [&](const std::string& program) {
-    for (int i = 0; i < 500 && firstArgument() != program; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && firstArgument() != program; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return firstArgument() == program;
   };
   ASSERT_TRUE(waitFor("sh"));
   auto seen = [&](PppDialup& d) {
-    auto snapshot = d.ProcessSnapshot();
+    auto snapshot = d.processSnapshot();
     if (!snapshot) return std::string("(no snapshot)");
     for (const auto& p : *snapshot)
       if (p.processId == static_cast<DWORD>(child)) return p.exeFile;

@@ -24,20 +24,20 @@ class DialupSource {
  public:
   virtual ~DialupSource() = default;
   // The program's name as it appears, lowered, in its process's path.
-  virtual const char* ProgramName() const = 0;
+  virtual const char* programName() const = 0;
   // The running processes in the system's order; nullopt when no snapshot
   // can be taken.
-  virtual std::optional<std::vector<DialupProcess>> ProcessSnapshot() = 0;
+  virtual std::optional<std::vector<DialupProcess>> processSnapshot() = 0;
   // A handle through which the process's status can be read; 0 on failure.
-  virtual HANDLE OpenProcess(DWORD processId) = 0;
-  virtual void CloseProcess(HANDLE process) = 0;
+  virtual HANDLE openProcess(DWORD processId) = 0;
+  virtual void closeProcess(HANDLE process) = 0;
   // The status link the process runs; 0 when it runs none.
-  virtual HANDLE StatusLink(DWORD processId) = 0;
+  virtual HANDLE statusLink(DWORD processId) = 0;
   // Whether the status link still exists.
-  virtual bool LinkExists(HANDLE link) = 0;
+  virtual bool linkExists(HANDLE link) = 0;
   // Fills kDialupRecordSize bytes of `record` with the link's status, read
   // through the process handle; false (record untouched) when it can't.
-  virtual bool ReadStatus(HANDLE process, HANDLE link, BYTE* record) = 0;
+  virtual bool readStatus(HANDLE process, HANDLE link, BYTE* record) = 0;
 };
 
 }  // namespace lumbra

@@ -10,13 +10,13 @@ void put32(BYTE* p, DWORD v) {
 }
 }  // namespace
 
-std::optional<std::vector<DialupProcess>> SimDialup::ProcessSnapshot() {
+std::optional<std::vector<DialupProcess>> SimDialup::processSnapshot() {
   ++snapshots;
   if (snapshotFails) return std::nullopt;
   return processes;
 }
 
-HANDLE SimDialup::OpenProcess(DWORD processId) {
+HANDLE SimDialup::openProcess(DWORD processId) {
   if (openFails) return 0;
   bool running = std::any_of(processes.begin(), processes.end(),
                              [processId](const DialupProcess& p) { return p.processId == processId; });
@@ -28,25 +28,25 @@ HANDLE SimDialup::OpenProcess(DWORD processId) {
   return h;
 }
 
-void SimDialup::CloseProcess(HANDLE process) {
+void SimDialup::closeProcess(HANDLE process) {
   if (process == 0) return;
   ++closes;
   openProcesses.erase(process);
   processOf_.erase(process);
 }
 
-HANDLE SimDialup::StatusLink(DWORD processId) {
+HANDLE SimDialup::statusLink(DWORD processId) {
   for (auto& [h, l] : links)
     if (l.exists && l.processId == processId) return h;
   return 0;
 }
 
-bool SimDialup::LinkExists(HANDLE link) {
+bool SimDialup::linkExists(HANDLE link) {
   auto it = links.find(link);
   return it != links.end() && it->second.exists;
 }
 
-bool SimDialup::ReadStatus(HANDLE process, HANDLE link, BYTE* record) {
+bool SimDialup::readStatus(HANDLE process, HANDLE link, BYTE* record) {
   ++reads;
   auto p = processOf_.find(process);
   auto it = links.find(link);

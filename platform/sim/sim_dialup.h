@@ -29,13 +29,13 @@ class SimDialup : public DialupSource {
     std::deque<Status> queue;
   };
 
-  const char* ProgramName() const override { return "pppd"; }
-  std::optional<std::vector<DialupProcess>> ProcessSnapshot() override;
-  HANDLE OpenProcess(DWORD processId) override;
-  void CloseProcess(HANDLE process) override;
-  HANDLE StatusLink(DWORD processId) override;
-  bool LinkExists(HANDLE link) override;
-  bool ReadStatus(HANDLE process, HANDLE link, BYTE* record) override;
+  const char* programName() const override { return "pppd"; }
+  std::optional<std::vector<DialupProcess>> processSnapshot() override;
+  HANDLE openProcess(DWORD processId) override;
+  void closeProcess(HANDLE process) override;
+  HANDLE statusLink(DWORD processId) override;
+  bool linkExists(HANDLE link) override;
+  bool readStatus(HANDLE process, HANDLE link, BYTE* record) override;
 
   // Scripting.
   void AddProcess(DWORD processId, const std::string& exeFile);

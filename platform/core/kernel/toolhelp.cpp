@@ -60,7 +60,7 @@ BOOL fill(HANDLE snapshot, PROCESSENTRY32* entry, bool first) {
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD /*processId*/) {
   auto* d = dialup();
   if (!(flags & TH32CS_SNAPPROCESS) || !d) return INVALID_HANDLE_VALUE;
-  auto processes = d->ProcessSnapshot();
+  auto processes = d->processSnapshot();
   if (!processes) return INVALID_HANDLE_VALUE;
   HANDLE h = S().next;
   S().next += 4;
@@ -74,7 +74,7 @@ BOOL Process32Next(HANDLE snapshot, PROCESSENTRY32* entry) { return fill(snapsho
 HANDLE OpenProcess(DWORD access, BOOL /*inheritHandle*/, DWORD processId) {
   auto* d = dialup();
   if (!d || !(access & PROCESS_VM_READ)) return 0;
-  return d->OpenProcess(processId);
+  return d->openProcess(processId);
 }
 
 BOOL ReadProcessMemory(HANDLE process, DWORD address, void* buffer, std::size_t size, std::size_t* bytesRead) {
@@ -82,7 +82,7 @@ BOOL ReadProcessMemory(HANDLE process, DWORD address, void* buffer, std::size_t 
   auto* d = dialup();
   // The only memory there is to read is a status record.
   if (!d || !buffer || size != kDialupRecordSize) return FALSE;
-  if (!d->ReadStatus(process, static_cast<HANDLE>(address), static_cast<BYTE*>(buffer))) return FALSE;
+  if (!d->readStatus(process, static_cast<HANDLE>(address), static_cast<BYTE*>(buffer))) return FALSE;
   if (bytesRead) *bytesRead = size;
   return TRUE;
 }
@@ -90,7 +90,7 @@ BOOL ReadProcessMemory(HANDLE process, DWORD address, void* buffer, std::size_t 
 BOOL CloseHandle(HANDLE h) {
   if (S().open.erase(h)) return TRUE;
   if (h == 0) return FALSE;
-  if (auto* d = dialup()) d->CloseProcess(h);
+  if (auto* d = dialup()) d->closeProcess(h);
   return TRUE;
 }
 
@@ -98,17 +98,17 @@ void ResetToolhelpState() { S() = Snapshots{}; }
 
 const char* DialupProgramName() {
   auto* d = dialup();
-  return d ? d->ProgramName() : "";
+  return d ? d->programName() : "";
 }
 
 HWND FindStatusDialog(DWORD processId) {
   auto* d = dialup();
-  return d ? d->StatusLink(processId) : 0;
+  return d ? d->statusLink(processId) : 0;
 }
 
 BOOL IsStatusDialog(HWND dialog) {
   auto* d = dialup();
-  return d && dialog != 0 && d->LinkExists(dialog) ? TRUE : FALSE;
+  return d && dialog != 0 && d->linkExists(dialog) ? TRUE : FALSE;
 }
 
 DWORD GetStatusRecordAddress(HWND dialog) { return dialog; }
