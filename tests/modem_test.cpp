@@ -25,6 +25,15 @@ class Modem : public ::testing::Test {
   }
   void TearDown() override { Form1 = nullptr; }
 
+  // A link found, then carrying traffic: connected.
+  HANDLE Connect() {
+    HANDLE link = m.dialup.ShowLink(700, 28800, 100, 50);
+    m.Advance(1000);
+    m.dialup.SetStatus(link, 28800, 500, 400);
+    m.Advance(1000);
+    return link;
+  }
+
   // Alarm tones: (time, port 0x42 low byte) of each divisor written.
   std::vector<std::uint64_t> AlarmStarts() {
     std::vector<std::uint64_t> starts;
@@ -101,10 +110,7 @@ TEST_F(Modem, LampsNeedMoreThan200BytesAndCountsGoingDownLightNothing) {
 }
 
 TEST_F(Modem, LostConnectionSoundsTheFallingAlarmHalfASecondLaterOnce) {
-  HANDLE link = m.dialup.ShowLink(700, 28800, 100, 50);
-  m.Advance(1000);
-  m.dialup.SetStatus(link, 28800, 500, 400);
-  m.Advance(1000);
+  HANDLE link = Connect();
   ASSERT_EQ(Form1->connected->Text(), "Connected");
   m.Advance(500);  // the check after connecting ends silently
   EXPECT_TRUE(AlarmStarts().empty());
@@ -158,10 +164,7 @@ TEST_F(Modem, LostConnectionSoundsTheFallingAlarmHalfASecondLaterOnce) {
 // reports a disconnection on every tick, but only the first changes the
 // state, so the CD lamp stays red and the alarm sounds once.
 TEST_F(Modem, ALinkReadingZerosForManyTicksAlarmsOnce) {
-  HANDLE link = m.dialup.ShowLink(700, 28800, 100, 50);
-  m.Advance(1000);
-  m.dialup.SetStatus(link, 28800, 500, 400);
-  m.Advance(1000);
+  HANDLE link = Connect();
   ASSERT_EQ(Form1->connected->Text(), "Connected");
   m.dialup.SetStatus(link, 0, 0, 0);
   for (int tick = 0; tick < 6; ++tick) {
