@@ -11,9 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <utility>
+
+#include "platform/linux/proc_text.h"
 
 namespace lumbra::linuxp {
 
@@ -22,30 +23,6 @@ namespace {
 constexpr const char* kProgram = "pppd";
 // Nothing we read is anywhere near this; a bigger file is not what we expect.
 constexpr std::size_t kMaxFile = 64 * 1024;
-
-std::optional<std::string> slurp(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buf[4096];
-  bool ok = true;
-  while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    if (text.size() > kMaxFile) {
-      ok = false;
-      break;
-    }
-  }
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  return text;
-}
 
 // A link's target; on failure errno tells why.
 std::optional<std::string> readLink(const std::string& path) {
@@ -82,39 +59,16 @@ std::optional<std::vector<std::string>> listDir(const std::string& path) {
   return names;
 }
 
-template <typename T>
-std::optional<T> parseNumber(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  T v{};
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
-bool allDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string_view trimmed(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // A file that holds one unsigned decimal (sysfs style, newline after it).
 std::optional<unsigned long long> readCounter(const std::string& path) {
-  auto text = slurp(path);
+  auto text = ReadSmallFile(path, kMaxFile);
   if (!text) return std::nullopt;
-  std::string_view t = trimmed(*text);
-  if (!allDigits(t)) return std::nullopt;
-  return parseNumber<unsigned long long>(t);
+  return ParseDecimal(*text);
 }
 
 std::optional<DWORD> parsePid(std::string_view s) {
-  if (!allDigits(s)) return std::nullopt;
-  auto v = parseNumber<unsigned long>(s);
-  if (!v || *v == 0 || *v > 0xFFFFFFFFul) return std::nullopt;
+  auto v = ParseDecimal(s, 0xFFFFFFFFu);
+  if (!v || *v == 0) return std::nullopt;
   return static_cast<DWORD>(*v);
 }
 
@@ -261,7 +215,7 @@ std::optional<long long> PppDialup::ifindexOf(const std::string& name) const {
 
 std::vector<std::string> PppDialup::commandLine(DWORD processId) const {
   std::vector<std::string> args;
-  auto text = slurp(proc_ + "/" + std::to_string(processId) + "/cmdline");
+  auto text = ReadSmallFile(proc_ + "/" + std::to_string(processId) + "/cmdline", kMaxFile);
   if (!text) return args;
   std::size_t start = 0;
   while (start < text->size()) {
@@ -435,7 +389,7 @@ std::optional<PppDialup::Listing> PppDialup::listFrom(DWORD from, DWORD to) {
 std::optional<DWORD> PppDialup::newestPid() {
   auto text = loadavg_.read();
   if (!text) return std::nullopt;
-  std::string_view t = trimmed(*text);
+  std::string_view t = TrimBlanks(*text);
   const std::size_t blank = t.rfind(' ');
   if (blank == std::string_view::npos) return std::nullopt;
   return parsePid(t.substr(blank + 1));
@@ -547,7 +501,7 @@ std::optional<std::string> PppDialup::programOf(Seen& process) {
 // blanks and parentheses itself, so fields are counted after its last ')'.
 std::optional<std::uint64_t> PppDialup::startTicks(DWORD processId) const {
   constexpr int kFieldsAfterName = 22 - 3;
-  auto text = slurp(proc_ + "/" + std::to_string(processId) + "/stat");
+  auto text = ReadSmallFile(proc_ + "/" + std::to_string(processId) + "/stat", kMaxFile);
   if (!text) return std::nullopt;
   std::size_t at = text->rfind(')');
   if (at == std::string::npos) return std::nullopt;
@@ -556,9 +510,7 @@ std::optional<std::uint64_t> PppDialup::startTicks(DWORD processId) const {
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     std::size_t end = std::min(rest.find(' '), rest.size());
     if (field == kFieldsAfterName) {
-      std::string_view value = trimmed(rest.substr(0, end));
-      if (!allDigits(value)) return std::nullopt;
-      return parseNumber<std::uint64_t>(value);
+      return ParseDecimal(rest.substr(0, end));
     }
     if (end == rest.size()) return std::nullopt;
     rest.remove_prefix(end);
@@ -587,13 +539,13 @@ std::string PppDialup::interfaceOf(DWORD processId) {
     std::sort(names->begin(), names->end());
     for (const auto& n : *names) {
       if (n.size() <= 7 || n.compare(0, 3, "ppp") != 0 || n.compare(n.size() - 4, 4, ".pid") != 0) continue;
-      auto text = slurp(run_ + "/" + n);
+      auto text = ReadSmallFile(run_ + "/" + n, kMaxFile);
       if (!text) continue;
       std::string_view t = *text;
       std::size_t eol = t.find('\n');
-      auto pid = parsePid(trimmed(t.substr(0, eol)));
+      auto pid = parsePid(TrimBlanks(t.substr(0, eol)));
       if (!pid || *pid != processId) continue;
-      std::string_view second = eol == std::string_view::npos ? std::string_view() : trimmed(t.substr(eol + 1));
+      std::string_view second = eol == std::string_view::npos ? std::string_view() : TrimBlanks(t.substr(eol + 1));
       std::string name = second.empty() ? n.substr(0, n.size() - 4) : std::string(second);
       if (validInterfaceName(name) && isDirectory(interfaceDir(name))) return name;
     }
@@ -650,8 +602,7 @@ DWORD PppDialup::lineSpeed(DWORD processId) const {
   if (auto names = listDir(fdDir)) {
     std::vector<unsigned long> fds;
     for (const auto& n : *names)
-      if (allDigits(n))
-        if (auto v = parseNumber<unsigned long>(n)) fds.push_back(*v);
+      if (auto v = ParseDecimal(n)) fds.push_back(static_cast<unsigned long>(*v));
     std::sort(fds.begin(), fds.end());
     for (unsigned long fd : fds) {
       auto target = readLink(fdDir + "/" + std::to_string(fd));
@@ -742,11 +693,11 @@ DWORD PppDialup::SpeedFromArguments(const std::vector<std::string>& args) {
                                  "ipv6-down-script"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (!allDigits(a) || a.size() > 7) continue;
+    if (a.size() > 7) continue;
     if (i > 0 && std::any_of(std::begin(valued), std::end(valued), [&](const char* o) { return args[i - 1] == o; }))
       continue;
-    auto v = parseNumber<DWORD>(a);
-    if (v && std::find(std::begin(rates), std::end(rates), *v) != std::end(rates)) return *v;
+    auto v = ParseDecimal(a, 0xFFFFFFFFu);
+    if (v && std::find(std::begin(rates), std::end(rates), *v) != std::end(rates)) return static_cast<DWORD>(*v);
   }
   return 0;
 }
