@@ -137,10 +137,11 @@ bool TInterMeter::FindDialupProcess() {
   bool matched = false;
   PROCESSENTRY32 entry;
   entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32First(snapshot, &entry); more && !matched; more = Process32Next(snapshot, &entry)) {
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
     if (lowered(entry.szExeFile).find(program) != std::string::npos) {
       ProcessId = entry.th32ProcessID;
       matched = true;
+      break;
     }
   }
   CloseHandle(snapshot);

@@ -12,7 +12,6 @@
 namespace lumbra {
 
 QString ToQString(std::string_view text);
-std::string FromQString(const QString& text);
 
 // The longest start of `text` of at most `maxBytes` bytes that ends on a
 // whole character.

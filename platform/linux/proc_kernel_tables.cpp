@@ -19,14 +19,11 @@ std::optional<unsigned long long> single(std::optional<std::string_view> text) {
   return ParseDecimal(*text);
 }
 
-// The next number in a line of numbers, after any blanks.
-std::optional<unsigned long long> number(std::string_view text, std::size_t& pos) {
-  std::string_view rest = text.substr(std::min(pos, text.size()));
-  const std::size_t blanks = rest.find_first_not_of(" \t");
-  rest.remove_prefix(blanks == std::string_view::npos ? rest.size() : blanks);
-  auto v = TakeDecimal(rest);
-  if (v) pos = text.size() - rest.size();
-  return v;
+// The next number of a line of numbers, after any blanks; takes it off the
+// front of `rest`.
+std::optional<unsigned long long> nextNumber(std::string_view& rest) {
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  return TakeDecimal(rest);
 }
 
 }  // namespace
@@ -89,12 +86,12 @@ DWORD ProcKernelTables::procAddress(LONG /*instance*/, const std::string& name) 
   if (!loadavg || !fileNr) return 0;
   std::size_t slash = loadavg->find('/');
   if (slash == std::string_view::npos) return 0;
-  std::size_t pos = slash + 1;
-  auto threads = number(*loadavg, pos);
-  pos = 0;
-  auto allocated = number(*fileNr, pos);
-  auto unused = number(*fileNr, pos);
-  auto fileMax = number(*fileNr, pos);
+  std::string_view tasks = loadavg->substr(slash + 1);
+  auto threads = nextNumber(tasks);
+  std::string_view files = *fileNr;
+  auto allocated = nextNumber(files);
+  auto unused = nextNumber(files);
+  auto fileMax = nextNumber(files);
   if (!threads || !allocated || !unused || !fileMax || *unused > *allocated) return 0;
   userFree_ = FreePercent(*threads, *taskLimit_);
   gdiFree_ = FreePercent(*allocated - *unused, *fileMax);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/core/dialup.h"
-#include "platform/core/kernel/dialup_status.h"
 #include "platform/core/platform.h"
 #include "platform/core/reset.h"
 
@@ -95,22 +94,5 @@ BOOL CloseHandle(HANDLE h) {
 }
 
 void ResetToolhelpState() { S() = Snapshots{}; }
-
-const char* DialupProgramName() {
-  auto* d = dialup();
-  return d ? d->programName() : "";
-}
-
-HWND FindStatusDialog(DWORD processId) {
-  auto* d = dialup();
-  return d ? d->statusLink(processId) : 0;
-}
-
-BOOL IsStatusDialog(HWND dialog) {
-  auto* d = dialup();
-  return d && dialog != 0 && d->linkExists(dialog) ? TRUE : FALSE;
-}
-
-DWORD GetStatusRecordAddress(HWND dialog) { return dialog; }
 
 }  // namespace lumbra

@@ -18,6 +18,9 @@ namespace {
 // Room for the program's path, as the system allows paths to be.
 constexpr std::size_t kLongestProgramPath = 4096;
 
+// Posted to the application's window when reports wait to be shown.
+constexpr UINT WM_SHOWLATERREPORTS = WM_USER + 0x200;
+
 std::unique_ptr<TApplication>& appSlot() {
   static std::unique_ptr<TApplication> app;
   return app;
@@ -58,13 +61,6 @@ void TApplication::Initialize() {
                             HostWindowKind::Hidden);
   SetWindowLongA(handle_, GWL_WNDPROC, proc_);
 }
-
-namespace {
-
-// Posted to the application's window when reports wait to be shown.
-constexpr UINT WM_SHOWLATERREPORTS = WM_USER + 0x200;
-
-}  // namespace
 
 LRESULT TApplication::appWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
