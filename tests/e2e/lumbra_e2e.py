@@ -1014,6 +1014,19 @@ def run_checks(s, checks, needed_by):
                 blocked.setdefault(dep, blocked.get(name, name))
 
 
+def run_session(s, checks, needed_by, built):
+    """Runs a session whose first check starts the program; stops it after."""
+    try:
+        if not built:
+            for name, _ in checks:
+                s.report(name, False, "not run: the program was not built")
+        else:
+            run_checks(s, checks, needed_by)
+    finally:
+        s.stop()
+    return s
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True, help="the lumbra program")
@@ -1044,25 +1057,8 @@ def main():
 
     # The watcher starts only now: the checks above need tint2's XEmbed tray,
     # which Qt leaves alone while a watcher is on the bus.
-    t = TraySession(args)
-    try:
-        if not built:
-            for name, _ in SNI_CHECKS:
-                t.report(name, False, "not run: the program was not built")
-        else:
-            run_checks(t, SNI_CHECKS, SNI_NEEDED_BY)
-    finally:
-        t.stop()
-
-    b = BadMachineSession(args)
-    try:
-        if not built:
-            for name, _ in BAD_MACHINE_CHECKS:
-                b.report(name, False, "not run: the program was not built")
-        else:
-            run_checks(b, BAD_MACHINE_CHECKS, BAD_MACHINE_NEEDED_BY)
-    finally:
-        b.stop()
+    t = run_session(TraySession(args), SNI_CHECKS, SNI_NEEDED_BY, built)
+    b = run_session(BadMachineSession(args), BAD_MACHINE_CHECKS, BAD_MACHINE_NEEDED_BY, built)
 
     results = s.results + t.results + b.results
     passed = sum(1 for r in results if r)
