@@ -3,12 +3,15 @@
 #include <string>
 
 #include "platform/core/gdi/resources.h"
+#include "platform/core/kernel/registry.h"
 #include "platform/core/vcl/sysutils.h"
 #include "probes/resources.h"
 
 namespace lumbra {
 
 TForm1* Form1 = nullptr;
+std::string TitleSetting;
+std::string ExtendedSetting;
 
 namespace {
 
@@ -21,6 +24,23 @@ constexpr int kNarrowClientWidth = 146;
 constexpr int kClientHeight = 252;
 
 constexpr UINT kSamplingIntervalMs = 100;
+
+// The settings in the current user's registry branch, and the texts they
+// hold; only exactly "true" counts as true.
+constexpr const char* kSettingsKey = "\\Software\\lumbra";
+constexpr const char* kTitleValue = "title";
+constexpr const char* kOnTopValue = "ontop";
+constexpr const char* kExtendedValue = "extended";
+constexpr const char* kUpdateValue = "update";
+constexpr const char* kTrue = "true";
+constexpr const char* kFalse = "false";
+
+const char* BoolText(bool value) { return value ? kTrue : kFalse; }
+
+// The value's text when present, else the default.
+std::string ReadSetting(TRegistry& reg, const char* name, const std::string& missing) {
+  return reg.ValueExists(name) ? reg.ReadString(name) : missing;
+}
 constexpr UINT kLampOnMs = 100;
 constexpr UINT kConnectionCheckDelayMs = 500;
 
@@ -121,6 +141,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
   SetPosition(TPosition::poDefaultPosOnly);
   SetShowHint(true);
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
+  OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
   CreateMenu();
   SetPopupMenu(pop);
   CreateControls();
@@ -275,6 +296,7 @@ void TForm1::CreateModemMeterAndLamps() {
 
 void TForm1::CreateTextButtons() {
   t = textButton(this, threed, "t", 7, 207, 58, 20, "&Title Off", "Turn Titlebar on/off", -15, clBlue);
+  t->OnClick = [this](TObject* sender) { tClick(sender); };
   expand = textButton(this, threed, "expand", 78, 206, 64, 20, "&More Info", "View system Info", -15, clTeal);
   topper = textButton(this, threed, "topper", 11, 229, 44, 17, "&Offtop", "Make application normal", -15, clMaroon);
   LabelEffect3 =
@@ -416,6 +438,22 @@ void TForm1::CreateNonVisualComponents() {
   info = new TSysInfo32(this);
   info->SetName("info");
 
+  // Made top-most, then stored normal.
+  topit = new TTopMost(this);
+  topit->SetName("topit");
+  topit->SetOnTop(false);
+
+  tbar = new TTitlebar(this);
+  tbar->SetName("tbar");
+  tbar->SetVisible(true);
+
+  pos = new TPosSaver(this);
+  pos->SetName("pos");
+  pos->SetIniName("lumbra.ini");
+
+  desk = new TSystemHide(this);
+  desk->SetName("desk");
+
   Timer2 = new TTimer(this);
   Timer2->SetName("Timer2");
   Timer2->SetEnabled(false);
@@ -460,6 +498,88 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
   Form1->SetTop(0);
   Form1->SetLeft(0);
   FillInformationPanel();
+  ReadSettings();
+  // An interval that isn't a number ends start-up here, with the report.
+  Timer1->SetInterval(static_cast<UINT>(StrToInt(Edit3->Text())));
+  pos->LoadPosition();
+  ApplySettings();
+}
+
+// A value of another type ends the reading with "Invalid data type".
+void TForm1::ReadSettings() {
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  reg.OpenKey(kSettingsKey, true);
+  TitleSetting = ReadSetting(reg, kTitleValue, kTrue);
+  OnTopSetting = ReadSetting(reg, kOnTopValue, kTrue);
+  ExtendedSetting = ReadSetting(reg, kExtendedValue, kFalse);
+  Edit3->SetText(ReadSetting(reg, kUpdateValue, std::to_string(kSamplingIntervalMs)));
+}
+
+// The title bar, the top-most state and the width, as the settings say.
+void TForm1::ApplySettings() {
+  if (TitleSetting != kTrue) tClick(this);
+  if (OnTopSetting == kTrue) {
+    topit->SetOnTop(true);
+    topper->SetCaption("&Offtop");
+    topper->SetHint("Make Normal");
+  } else {
+    topit->SetOnTop(false);
+    topper->SetCaption("&Ontop");
+    topper->SetHint("Make always on top");
+  }
+  if (ExtendedSetting == kTrue) {
+    expand->SetCaption("&Less Info");
+    Form1->SetClientWidth(kWideClientWidth);
+  } else {
+    expand->SetCaption("&More Info");
+    Form1->SetClientWidth(kNarrowClientWidth);
+  }
+}
+
+// The caption names what the next click does.
+void TForm1::tClick(TObject* /*Sender*/) {
+  t->SetCaption(tbar->Visible() ? "&Title On" : "&Title Off");
+  tbar->SetVisible(!tbar->Visible());
+}
+
+// A failed write ends the handler with its error: the close is abandoned
+// and the window stays as it is.
+void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& /*CanClose*/) {
+  TitleSetting = BoolText(tbar->Visible());
+  OnTopSetting = BoolText(topit->OnTop());
+  WriteSettings();
+  SaveNarrowPosition();
+  ShowHiddenShellWindows();
+}
+
+void TForm1::WriteSettings() {
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  reg.OpenKey(kSettingsKey, true);
+  reg.WriteString(kTitleValue, TitleSetting);
+  reg.WriteString(kOnTopValue, OnTopSetting);
+  reg.WriteString(kExtendedValue, ExtendedSetting);
+  reg.WriteString(kUpdateValue, Edit3->Text());
+}
+
+// The saved place and size are always the narrow window's with its title
+// bar, at its present left and top.
+void TForm1::SaveNarrowPosition() {
+  if (TitleSetting == kTrue) {
+    Form1->SetClientWidth(kNarrowClientWidth);
+  } else {
+    tClick(this);
+    Form1->SetClientWidth(kNarrowClientWidth);
+    Form1->SetClientHeight(kClientHeight);
+  }
+  pos->SavePosition();
+}
+
+// Only what this program hid comes back.
+void TForm1::ShowHiddenShellWindows() {
+  desk->SetHideDeskTop(false);
+  desk->SetHideTaskBar(false);
 }
 
 // Made once: the texts are not refreshed later.

@@ -9,10 +9,14 @@
 #include "platform/core/vcl/hint95.h"
 #include "platform/core/vcl/menus.h"
 #include "platform/core/vcl/stdctrls.h"
+#include "platform/core/vcl/shide.h"
 #include "platform/core/vcl/timers.h"
 #include "probes/intermet.h"
 #include "probes/sysinf32.h"
 #include "shell/PCSpk.h"
+#include "shell/PosSaver.h"
+#include "shell/TitleBar.h"
+#include "shell/TopMost.h"
 #include "shell/TrayIcon.h"
 
 namespace lumbra {
@@ -50,9 +54,13 @@ class TForm1 : public TForm {
   // Non-visual components.
   TTimer* Timer1;
   TSysInfo32* info;
+  TTopMost* topit;
   TPopupMenu* pop;
   TMenuItem *Windows1, *hider2, *hider, *N3, *RestartWindows1, *ExitWindows1, *Expand1, *Restore1, *Minimize1, *N1,
       *Help1, *N4, *Exit1;
+  TTitlebar* tbar;
+  TPosSaver* pos;
+  TSystemHide* desk;
   TTimer *Timer2, *Timer3;
   TTrayIcon* tic;
   TPCSpeaker* sk;
@@ -60,6 +68,8 @@ class TForm1 : public TForm {
   THint95* Hint951;
 
   void FormCreate(TObject* Sender);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void tClick(TObject* Sender);
   void Timer1Timer(TObject* Sender);
   void Button1Click(TObject* Sender);
   // The modem presentation.
@@ -72,6 +82,9 @@ class TForm1 : public TForm {
   void Timer3Timer(TObject* Sender);
   void connectedChange(TObject* Sender);
   void ccheckTimer(TObject* Sender);
+
+  // Always on top ("true"/"false" as read); set at start and at close.
+  std::string OnTopSetting;
 
   // The counts seen at the last change of Edit1 and Edit2.
   std::int32_t LastSent = 0;
@@ -93,6 +106,13 @@ class TForm1 : public TForm {
 
   void FillInformationPanel();
 
+  // The settings steps of start-up and close.
+  void ReadSettings();
+  void ApplySettings();
+  void WriteSettings();
+  void SaveNarrowPosition();
+  void ShowHiddenShellWindows();
+
   // The sampling tick's steps.
   void ShowFreeResources();
   void ShowMemoryInUse();
@@ -104,5 +124,8 @@ class TForm1 : public TForm {
 };
 
 extern TForm1* Form1;
+// Title bar shown, and information panel shown: "true"/"false" as read.
+extern std::string TitleSetting;
+extern std::string ExtendedSetting;
 
 }  // namespace lumbra

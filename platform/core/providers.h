@@ -90,6 +90,8 @@ class DisplayHost {
   virtual POINT screenSize() = 0;
   // Modal: both keep the event loop (and so the core's timers) running.
   virtual int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
+  // An error that can no longer be shown (the program is ending).
+  virtual void logError(const std::string& text) = 0;
   // Returns the chosen item's command, 0 when the menu was dismissed.
   virtual UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) = 0;
 };

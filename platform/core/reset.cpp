@@ -14,6 +14,7 @@ void ResetCoreState() {
   ResetIconTable();
   ResetMessageState();
   ResetWindowState();
+  ResetSessionState();
   ResetLastError();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include "platform/linux/end_requests.h"
 #include "platform/linux/inotify_notices.h"
 #include "platform/linux/linux_ports.h"
 #include "platform/linux/linux_process.h"
@@ -46,9 +47,11 @@ LinuxBackend::LinuxBackend()
   process_ = std::make_unique<LinuxProcess>(notices);
   p.process = process_.get();
   install(p);
+  endRequests_ = std::make_unique<EndRequests>(display_.get());
 }
 
 LinuxBackend::~LinuxBackend() {
+  endRequests_.reset();
   uninstall();
   filesReady_.reset();  // before the descriptor it watches is closed
 }

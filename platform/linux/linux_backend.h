@@ -22,6 +22,7 @@ class ProcKernelTables;
 class PppDialup;
 class InotifyNotices;
 class LinuxProcess;
+class EndRequests;
 
 class LinuxBackend : public Backend {
  public:
@@ -41,6 +42,7 @@ class LinuxBackend : public Backend {
   std::unique_ptr<InotifyNotices> files_;
   std::unique_ptr<QSocketNotifier> filesReady_;
   std::unique_ptr<LinuxProcess> process_;  // reads through files_: goes first
+  std::unique_ptr<EndRequests> endRequests_;
 };
 
 }  // namespace lumbra::linuxp

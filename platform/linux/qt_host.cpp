@@ -458,6 +458,8 @@ int QtDisplay::messageBox(HWND owner, const std::string& text, const std::string
   }
 }
 
+void QtDisplay::logError(const std::string& text) { std::fprintf(stderr, "lumbra: %s\n", text.c_str()); }
+
 UINT QtDisplay::popupMenu(HWND /*owner*/, const std::vector<HostMenuItem>& items, int x, int y) {
   QMenu menu;
   std::map<QAction*, UINT> commands;

@@ -58,6 +58,7 @@ class QtDisplay : public DisplayHost {
   POINT cursorPos() override;
   POINT screenSize() override;
   int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+  void logError(const std::string& text) override;
   UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) override;
 
  private:

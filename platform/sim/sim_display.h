@@ -56,12 +56,15 @@ class SimDisplay : public DisplayHost {
   POINT cursorPos() override { return cursor; }
   POINT screenSize() override { return screen; }
   int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+  void logError(const std::string& text) override { errorLog.push_back(text); }
   UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) override;
 
   // What happened.
   std::map<HWND, SimWindow> windows;
   std::vector<HWND> destroyed;
   std::vector<SimMessageBox> messageBoxes;
+  // Errors logged while the program ended, in order.
+  std::vector<std::string> errorLog;
   std::vector<SimPopup> popups;
   HWND foreground = 0;
 

@@ -998,6 +998,129 @@ BAD_MACHINE_NEEDED_BY = {
 }
 
 
+# --- the settings: kept between runs, and a clean end on a signal -----------
+
+# The "&Title Off" text button, in the client area.
+TITLE_BUTTON = (30, 215)
+WIDE_CLIENT_WIDTH = 389
+SETTING = re.compile(r'^"([^"]+)"="((?:[^"\\]|\\.)*)"$', re.M)
+INI_KEY = re.compile(r"^(\w+)=([^\r\n]*)", re.M)
+
+
+class SettingsSession(Session):
+    """Sets Lumbra up, closes it, and finds it the same way at the next
+    start; then ends it with a plain kill and finds its settings saved."""
+
+    def __init__(self, args):
+        args = argparse.Namespace(**vars(args))
+        args.out = os.path.join(args.out, "settings")
+        super().__init__(args)
+
+    def registry_path(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "lumbra", "registry.reg")
+
+    def ini_path(self):
+        return os.path.join(self.workdir, "lumbra.ini")
+
+    def settings(self):
+        return dict(SETTING.findall(read_text(self.registry_path())))
+
+    def ini_keys(self):
+        return INI_KEY.findall(read_text(self.ini_path()))
+
+    def restart(self):
+        self.proc = None
+        self.start()
+        self.check_window_appears()
+
+    def decorated(self):
+        ext = prop_ints(self.window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
+        return ext[2] > ext[3]
+
+    def check_first_start(self):
+        self.prepare()
+        self.start()
+        self.check_window_appears()
+        self.check_client_size()
+        self.check_frame_at_origin()
+        if not wait_for(lambda: "_NET_WM_STATE_ABOVE" in (prop(self.window, "_NET_WM_STATE") or ""),
+                        STEP_TIMEOUT):
+            raise CheckFailed("not on top: _NET_WM_STATE is %r" % prop(self.window, "_NET_WM_STATE"))
+        if not self.decorated():
+            raise CheckFailed("no title bar: frame extents %r" %
+                              prop_ints(self.window, "_NET_FRAME_EXTENTS"))
+
+    def check_title_off(self):
+        run("xdotool", "mousemove", "--window", str(self.window), *map(str, TITLE_BUTTON), "click", "1",
+            check=True)
+        if not wait_for(lambda: not self.decorated(), STEP_TIMEOUT):
+            raise CheckFailed("still decorated: frame extents %r" %
+                              prop_ints(self.window, "_NET_FRAME_EXTENTS"))
+        self.check_client_size()
+        screenshot(os.path.join(self.out, "title-off.png"))
+
+    def check_close_saves(self):
+        self.check_close_exits_cleanly()
+        want = {"title": "false", "ontop": "true", "extended": "false", "update": "100"}
+        got = self.settings()
+        if got != want:
+            raise CheckFailed("registry holds %r, expected %r" % (got, want))
+        keys = [k for k, _ in self.ini_keys()]
+        if keys != ["Top", "Left", "Width", "Height"]:
+            raise CheckFailed("lumbra.ini keys %r" % keys)
+
+    def check_start_as_saved(self):
+        with open(self.registry_path(), "w") as f:
+            f.write('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\lumbra]\n'
+                    '"title"="TRUE"\n"update"=" 250"\n"extended"="true"\n')
+        with open(self.ini_path(), "w") as f:
+            f.write("; placed by hand\r\n[tpossave]\r\nleft=300\r\nTop=0x20\r\n")
+        self.restart()
+        state = {}
+
+        def probe():
+            info = wininfo(self.window) or {}
+            ext = prop_ints(self.window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
+            state.update(info=info, ext=ext)
+            frame = (info.get("abs_x", 0) - ext[0], info.get("abs_y", 0) - ext[2])
+            return not self.decorated() and info.get("width") == WIDE_CLIENT_WIDTH and frame == (300, 32)
+        if not wait_for(probe, STEP_TIMEOUT):
+            raise CheckFailed("window %r with frame extents %r; expected no title bar, client %d wide, "
+                              "frame at 300,32" % (state.get("info"), state.get("ext"), WIDE_CLIENT_WIDTH))
+        screenshot(os.path.join(self.out, "as-saved.png"))
+
+    def check_term_saves(self):
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            code = self.proc.wait(timeout=STEP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise CheckFailed("still running %ds after SIGTERM" % STEP_TIMEOUT)
+        if code != 0:
+            raise CheckFailed("ended with status %d after SIGTERM" % code)
+        got = self.settings()
+        if got.get("title") != "false" or got.get("update") != " 250":
+            raise CheckFailed("registry holds %r after SIGTERM" % got)
+        keys = dict(self.ini_keys())
+        if (keys.get("Left"), keys.get("Top")) != ("300", "32"):
+            raise CheckFailed("lumbra.ini after SIGTERM: %r" % read_text(self.ini_path()))
+
+
+SETTINGS_CHECKS = [
+    ("settings-first-start-on-top-with-title", "check_first_start"),
+    ("settings-title-off-keeps-client", "check_title_off"),
+    ("settings-close-saves", "check_close_saves"),
+    ("settings-start-as-saved", "check_start_as_saved"),
+    ("settings-term-ends-and-saves", "check_term_saves"),
+]
+
+SETTINGS_NEEDED_BY = {
+    "settings-first-start-on-top-with-title": {"settings-title-off-keeps-client", "settings-close-saves",
+                                               "settings-start-as-saved", "settings-term-ends-and-saves"},
+    "settings-title-off-keeps-client": {"settings-close-saves"},
+    "settings-start-as-saved": {"settings-term-ends-and-saves"},
+}
+
+
 def run_checks(s, checks, needed_by):
     """Runs the checks in order. One that fails, or cannot run, takes those
     that need it along, naming the first failure as the reason."""
@@ -1059,11 +1182,12 @@ def main():
     # which Qt leaves alone while a watcher is on the bus.
     t = run_session(TraySession(args), SNI_CHECKS, SNI_NEEDED_BY, built)
     b = run_session(BadMachineSession(args), BAD_MACHINE_CHECKS, BAD_MACHINE_NEEDED_BY, built)
+    k = run_session(SettingsSession(args), SETTINGS_CHECKS, SETTINGS_NEEDED_BY, built)
 
-    results = s.results + t.results + b.results
+    results = s.results + t.results + b.results + k.results
     passed = sum(1 for r in results if r)
     failed = len(results) - passed
-    skipped = s.skipped + t.skipped + b.skipped
+    skipped = s.skipped + t.skipped + b.skipped + k.skipped
     print("e2e logs and screenshots: %s" % os.path.abspath(args.out))
     print("e2e: %d passed, %d failed%s" % (
         passed, failed, ", %d skipped" % skipped if skipped else ""), flush=True)

@@ -160,7 +160,7 @@ LONG TreeRegistryStore::openKey(const std::string& path, bool write) {
   return tree_.find(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
-LONG TreeRegistryStore::createKey(const std::string& path, bool write, bool* created) {
+LONG TreeRegistryStore::createKey(const std::string& path, bool /*write*/, bool* created) {
   if (created) *created = false;
   if (tree_.find(path)) return ERROR_SUCCESS;
   LONG e = change([&](RegistryTree& next) {

@@ -6,6 +6,7 @@
 #include "platform/core/platform.h"
 #include "platform/core/user/messages.h"
 #include "platform/core/user/window_records.h"
+#include "platform/core/user/windows.h"
 
 namespace lumbra {
 
@@ -65,6 +66,35 @@ void HostMinimizedChanged(HWND h, bool minimized) {
 }
 
 LRESULT HostSendMessage(HWND h, UINT msg, WPARAM w, LPARAM l) { return DispatchToWindow(h, msg, w, l); }
+
+namespace {
+
+bool& sessionEnding() {
+  static bool ending = false;
+  return ending;
+}
+
+// Each window that is still there when its turn comes (an answer may take
+// others down).
+void sendToEveryWindow(UINT msg, WPARAM w, LPARAM l) {
+  for (HWND h : EnumWindowsInZOrder())
+    if (IsWindow(h)) HostSendMessage(h, msg, w, l);
+}
+
+}  // namespace
+
+void HostQueryEndSession() { sendToEveryWindow(WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP); }
+
+void HostEndSession() {
+  if (sessionEnding()) return;
+  sessionEnding() = true;
+  HostQueryEndSession();
+  sendToEveryWindow(WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+}
+
+bool SessionEnding() { return sessionEnding(); }
+
+void ResetSessionState() { sessionEnding() = false; }
 
 void SetWindowPainter(HWND h, PaintFn fn) {
   if (auto* w = FindWindowRecord(h)) w->painter = std::move(fn);

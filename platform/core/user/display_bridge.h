@@ -18,6 +18,17 @@ void HostClientResized(HWND h, int clientWidth, int clientHeight);
 void HostMinimizedChanged(HWND h, bool minimized);
 LRESULT HostSendMessage(HWND h, UINT msg, WPARAM w, LPARAM l);
 
+// The session is ending, or the program was asked from outside to end (a
+// signal): every top-level window is asked as at log-off, then told that
+// the session ends. Nothing can refuse; an error raised meanwhile goes to
+// the error log instead of a report nobody would answer.
+void HostEndSession();
+// Only the question: a session manager saving its state before a log-off
+// that may still be cancelled.
+void HostQueryEndSession();
+// True from HostEndSession on.
+bool SessionEnding();
+
 // Paint callbacks: a window with a painter draws itself when the host asks.
 // The painter draws the part `clip` of the client area into `target`, which
 // keeps what was drawn before (it is sized to the client area first).

@@ -87,6 +87,9 @@ LRESULT TApplication::appWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_CLOSE:
       if (mainForm_) mainForm_->Close();
       return 0;
+    case WM_ENDSESSION:
+      if (w) Terminate();
+      return 0;
     default: break;
   }
   return DefWindowProcA(h, msg, w, l);
@@ -113,6 +116,9 @@ void TApplication::Run() {
   running_ = true;
   if (showMainForm_) mainForm_->Show();
   if (!terminated_) CurrentPlatform().events->run();
+  // The loop was ended from outside (the session manager's "die"): the
+  // program ends as at the end of a session, settings saved.
+  if (!terminated_) HostEndSession();
   running_ = false;
 }
 
@@ -166,14 +172,18 @@ void TApplication::HandleExceptionLater(std::exception_ptr e) {
 }
 
 void TApplication::ShowException(const std::string& message) {
+  std::string text = message;
+  if (text.empty() || text.back() != '.') text += '.';
+  if (SessionEnding()) {
+    CurrentPlatform().display->logError(text);
+    return;
+  }
   // Timers keep ticking under the report, so a lasting fault would stack a
   // new box on every tick: while one is on screen, later ones are dropped.
   if (reportOnScreen_) {
     ++reportsDropped_;
     return;
   }
-  std::string text = message;
-  if (text.empty() || text.back() != '.') text += '.';
   HWND owner = mainForm_ && mainForm_->HandleAllocated() ? mainForm_->Handle() : handle_;
   reportOnScreen_ = true;
   struct Done {

@@ -1,0 +1,147 @@
+#include "platform/linux/end_requests.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/platform.h"
+#include "platform/core/user/display_bridge.h"
+#include "platform/core/vcl/application.h"
+#include "platform/linux/qt_host.h"
+
+namespace lumbra::linuxp {
+
+namespace {
+
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The self-pipe: the handler only writes a byte; the event loop does the rest.
+int g_signalRead = -1;
+int g_signalWrite = -1;
+QtDisplay* g_display = nullptr;
+
+extern "C" void onEndSignal(int signo) {
+  const int saved = errno;
+  const char byte = static_cast<char>(signo);
+  [[maybe_unused]] ssize_t n = write(g_signalWrite, &byte, 1);
+  // A second request ends the program at once, should the first hang.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(signo, &dfl, nullptr);
+  errno = saved;
+}
+
+// What is left of the display once its connection broke: no call reaches
+// X; the frame is the one last seen, so the saved place and size stay right.
+class LostDisplay : public DisplayHost {
+ public:
+  LostDisplay(FrameExtents framed, POINT screen) : framed_(framed), screen_(screen) {}
+  void createWindow(HWND, HostWindowKind) override {}
+  void destroyWindow(HWND) override {}
+  void setCaption(HWND, const std::string&) override {}
+  void setGeometry(HWND, int, int, int, int) override {}
+  void setVisible(HWND, bool) override {}
+  void setMinimized(HWND, bool) override {}
+  void setStyle(HWND, DWORD, DWORD) override {}
+  void setTopMost(HWND, bool) override {}
+  void setIcon(HWND, HICON) override {}
+  void setCursor(HWND, HCURSOR) override {}
+  void invalidate(HWND, const RECT*) override {}
+  void setForeground(HWND) override {}
+  FrameExtents frameExtents(HWND, DWORD style) override {
+    if ((style & WS_CAPTION) != WS_CAPTION && !(style & WS_THICKFRAME)) return FrameExtents{0, 0, 0, 0, 0};
+    return framed_;
+  }
+  POINT cursorPos() override { return POINT{}; }
+  POINT screenSize() override { return screen_; }
+  int messageBox(HWND, const std::string& text, const std::string&, UINT) override {
+    logError(text);
+    return IDOK;
+  }
+  void logError(const std::string& text) override { std::fprintf(stderr, "lumbra: %s\n", text.c_str()); }
+  UINT popupMenu(HWND, const std::vector<HostMenuItem>&, int, int) override { return 0; }
+
+ private:
+  FrameExtents framed_;
+  POINT screen_;
+};
+
+// Menus and message boxes run loops of their own; they go so that the
+// program's own loop can end.
+void closeModalWindows() {
+  while (QWidget* popup = QApplication::activePopupWidget())
+    if (!popup->close()) break;
+  while (QWidget* modal = QApplication::activeModalWidget())
+    if (!modal->close()) break;
+}
+
+bool programRunning() {
+  TApplication* app = ApplicationIfAny();
+  return HasPlatform() && app && app->MainForm() && !app->Terminated() && !SessionEnding();
+}
+
+}  // namespace
+
+EndRequests::EndRequests(QtDisplay* display) {
+  g_display = display;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    g_signalRead = fds[0];
+    g_signalWrite = fds[1];
+    signalsReady_ = std::make_unique<QSocketNotifier>(g_signalRead, QSocketNotifier::Read);
+    QObject::connect(signalsReady_.get(), &QSocketNotifier::activated, [this] { serveSignals(); });
+    struct sigaction sa {};
+    sa.sa_handler = onEndSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int signo : kEndSignals) sigaction(signo, &sa, nullptr);
+  } else {
+    std::perror("lumbra: no pipe for end signals; they end the program without saving");
+  }
+  // A log-off the session manager may still cancel: the windows are asked,
+  // as Windows asks them; the end itself comes as a signal or as the loop
+  // being ended.
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    QObject::connect(app, &QGuiApplication::commitDataRequest, [](QSessionManager&) { HostQueryEndSession(); });
+  // Qt ends the process when the display connection breaks.
+  static const bool registered = std::atexit(endAfterDisplayLost) == 0;
+  (void)registered;
+}
+
+EndRequests::~EndRequests() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int signo : kEndSignals) sigaction(signo, &dfl, nullptr);
+  signalsReady_.reset();
+  if (g_signalRead >= 0) close(g_signalRead);
+  if (g_signalWrite >= 0) close(g_signalWrite);
+  g_signalRead = g_signalWrite = -1;
+  g_display = nullptr;
+}
+
+void EndRequests::serveSignals() {
+  char bytes[16];
+  while (read(g_signalRead, bytes, sizeof bytes) > 0) {
+  }
+  if (!programRunning()) return;
+  HostEndSession();
+  closeModalWindows();
+}
+
+void EndRequests::endAfterDisplayLost() {
+  if (!programRunning() || !g_display) return;
+  static LostDisplay lost(g_display->frameExtents(0, WS_CAPTION), g_display->screenSize());
+  CurrentPlatform().display = &lost;
+  lost.logError("the display connection is gone; saving settings before the end");
+  HostEndSession();
+}
+
+}  // namespace lumbra::linuxp

@@ -1,0 +1,35 @@
+// Requests from outside to end the program: SIGTERM, SIGINT and SIGHUP,
+// the session manager's log-off, and the display connection breaking. Each
+// goes the way a Windows program is ended with its session: the windows are
+// asked and then told, so settings are saved and nothing is left hidden.
+#pragma once
+
+#include <memory>
+
+class QSocketNotifier;
+
+namespace lumbra {
+class DisplayHost;
+}
+
+namespace lumbra::linuxp {
+
+class QtDisplay;
+
+class EndRequests {
+ public:
+  // `display` is replaced by a stand-in that touches no X connection when
+  // the connection is found broken.
+  explicit EndRequests(QtDisplay* display);
+  ~EndRequests();
+  EndRequests(const EndRequests&) = delete;
+  EndRequests& operator=(const EndRequests&) = delete;
+
+ private:
+  void serveSignals();
+  static void endAfterDisplayLost();
+
+  std::unique_ptr<QSocketNotifier> signalsReady_;
+};
+
+}  // namespace lumbra::linuxp
