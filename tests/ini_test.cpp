@@ -227,8 +227,11 @@ TEST_F(ProfileFiles, WritesThatCannotBeDoneFailAndChangeNothing) {
 // The directory beside the program when the user can write there, else the
 // user's own, made at the first write.
 TEST_F(ProfileFiles, TheFileGoesToTheUsersConfigurationWhenTheProgramsDirectoryIsNotWritable) {
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::string keep = old ? old : "";
+  struct RestoreXdg {
+    const bool had = std::getenv("XDG_CONFIG_HOME") != nullptr;
+    const std::string keep = had ? std::getenv("XDG_CONFIG_HOME") : "";
+    ~RestoreXdg() { had ? setenv("XDG_CONFIG_HOME", keep.c_str(), 1) : unsetenv("XDG_CONFIG_HOME"); }
+  } restore;
   setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
   const std::string own = (dir / "cfg" / "lumbra").string() + "/";
   const std::string programDir = dir.path().string() + "/";
@@ -243,7 +246,6 @@ TEST_F(ProfileFiles, TheFileGoesToTheUsersConfigurationWhenTheProgramsDirectoryI
   ASSERT_TRUE(Put("TPosSave", "Top", "3", own + "lumbra.ini"));
   EXPECT_EQ(ReadText(own + "lumbra.ini"), "[TPosSave]\nTop=3\n");
   EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
-  old ? setenv("XDG_CONFIG_HOME", keep.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
 }
 
 // A file that can't be used reads as empty; the first write moves it aside
