@@ -1,6 +1,6 @@
-// The process the program runs as: its program file, its id, and the files
-// it reads. The core's process and file operations (own_process.h) answer
-// through this.
+// The process the program runs as: its program file, its id, the files it
+// reads and the settings files it saves. The core's process and file
+// operations (own_process.h, profile.h) answer through this.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,16 @@ enum class FileRead {
   ReadFailed,  // opened, but reading it failed
 };
 
+// How a read of a settings file ended: unlike a plain read, a missing file
+// is told apart from one that is there and can't be used.
+enum class SettingsRead {
+  Done,
+  Missing,     // no such file: a first run
+  Directory,   // the name is a directory's: never a file to read or replace
+  Unreadable,  // there, but not a regular file, not ours to read, or a read failed
+  TooLarge,    // larger than the reader's limit; nothing was read
+};
+
 class ProcessHost {
  public:
   virtual ~ProcessHost() = default;
@@ -30,6 +40,27 @@ class ProcessHost {
   // from the current directory). A file that shrinks meanwhile gives what
   // is there.
   virtual FileRead readFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) = 0;
+
+  // Settings files the program saves itself (the position file). A read
+  // looks at the disk every time, through no cache: a file replaced a
+  // moment ago reads as written.
+  virtual SettingsRead readSettingsFile(const std::string& path, std::size_t maxBytes,
+                                        std::vector<std::uint8_t>& bytes) = 0;
+  // Replaces the whole file at `path` with `text` so that a reader sees the
+  // old file or the new one, never a part. The per-user configuration
+  // directory is made when missing; any other missing directory fails the
+  // write. ERROR_SUCCESS, or the Win32 error code of the failure.
+  virtual DWORD replaceFile(const std::string& path, const std::string& text) = 0;
+  // Whether the user may make and replace files in the directory `dir`.
+  virtual bool directoryWritable(const std::string& dir) = 0;
+  // The program's per-user configuration directory, with its closing '/';
+  // empty when the user has no home to keep it in.
+  virtual std::string userConfigDirectory() = 0;
+  // Moves the file at `path`, one we can't use, out of the way to
+  // "<path>.bad" (".bad.1", ".bad.2" ... when taken), so that nothing saved
+  // later overwrites it. True with the new name in `movedTo`, or with it
+  // empty when the file has gone meanwhile; false when it can't be moved.
+  virtual bool moveAside(const std::string& path, std::string& movedTo) = 0;
 };
 
 }  // namespace lumbra

@@ -1,11 +1,45 @@
 #include "platform/linux/linux_process.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/linux/settings_files.h"
+
 namespace lumbra::linuxp {
+
+namespace {
+
+// The Win32 error a failed save reports for the errno behind it.
+DWORD SaveError(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EBUSY: return ERROR_ACCESS_DENIED;
+    case ENOENT:
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return ERROR_DISK_FULL;
+    default: return ERROR_WRITE_FAULT;
+  }
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
 
 LinuxProcess::LinuxProcess(InotifyNotices* notices) : files_(notices) {}
 
@@ -20,5 +54,40 @@ DWORD LinuxProcess::processId() { return static_cast<DWORD>(::getpid()); }
 FileRead LinuxProcess::readFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
   return files_.read(path, maxBytes, bytes);
 }
+
+SettingsRead LinuxProcess::readSettingsFile(const std::string& path, std::size_t maxBytes,
+                                            std::vector<std::uint8_t>& bytes) {
+  return ReadSettingsFile(path, maxBytes, bytes);
+}
+
+DWORD LinuxProcess::replaceFile(const std::string& path, const std::string& text) {
+  if (path.empty() || path.back() == '/' || IsDirectory(path)) return ERROR_ACCESS_DENIED;
+  std::string target = path;
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved)) target = resolved;
+
+  std::string error;
+  const std::string dir = DirName(target);
+  if (dir + "/" == userConfigDirectory() && !IsDirectory(dir) && !MakeDirectories(dir, &error)) {
+    const int err = errno;
+    std::fprintf(stderr, "lumbra: %s\n", error.c_str());
+    return SaveError(err);
+  }
+  RemoveStaleTempFiles(target);
+  int err = 0;
+  if (!ReplaceFile(target, text, &error, &err)) {
+    std::fprintf(stderr, "lumbra: %s\n", error.c_str());
+    return SaveError(err);
+  }
+  return ERROR_SUCCESS;
+}
+
+bool LinuxProcess::directoryWritable(const std::string& dir) {
+  return !dir.empty() && IsDirectory(dir) && ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+std::string LinuxProcess::userConfigDirectory() { return UserConfigDirectory(); }
+
+bool LinuxProcess::moveAside(const std::string& path, std::string& movedTo) { return MoveAside(path, &movedTo); }
 
 }  // namespace lumbra::linuxp

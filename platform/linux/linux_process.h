@@ -1,6 +1,6 @@
 // This process on Linux: the program file from /proc/self/exe, the process
-// id, and files read through a descriptor cache that the kernel's file
-// notices keep honest.
+// id, files read through a descriptor cache that the kernel's file notices
+// keep honest, and settings files read and saved straight on the disk.
 #pragma once
 
 #include "platform/core/process_host.h"
@@ -16,6 +16,13 @@ class LinuxProcess : public ProcessHost {
   std::string programPath() override;
   DWORD processId() override;
   FileRead readFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) override;
+  SettingsRead readSettingsFile(const std::string& path, std::size_t maxBytes,
+                                std::vector<std::uint8_t>& bytes) override;
+  // A settings file kept elsewhere through a symbolic link stays there.
+  DWORD replaceFile(const std::string& path, const std::string& text) override;
+  bool directoryWritable(const std::string& dir) override;
+  std::string userConfigDirectory() override;
+  bool moveAside(const std::string& path, std::string& movedTo) override;
 
  private:
   LocalFiles files_;

@@ -1,5 +1,6 @@
 // The simulated process: a settable program path and id, and files kept in
-// memory by name, so tests never touch the disk or change directory.
+// memory by name, so tests never touch the disk or change directory. Saved
+// files go into the same map.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,13 @@ class SimProcess : public ProcessHost {
   DWORD processId() override { return id; }
   // A name is looked up as given: "2.ico" and "./2.ico" are two files.
   FileRead readFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) override;
+  SettingsRead readSettingsFile(const std::string& path, std::size_t maxBytes,
+                                std::vector<std::uint8_t>& bytes) override;
+  // Refused for a name in a read-only directory or one of `directories`.
+  DWORD replaceFile(const std::string& path, const std::string& text) override;
+  bool directoryWritable(const std::string& dir) override { return !readOnlyDirectories.count(dir); }
+  std::string userConfigDirectory() override { return configDirectory; }
+  bool moveAside(const std::string& path, std::string& movedTo) override;
 
   std::string program = "/usr/bin/lumbra";
   DWORD id = 4242;
@@ -27,6 +35,16 @@ class SimProcess : public ProcessHost {
   std::set<std::string> unreadable;
   // Every name asked for, in order.
   std::vector<std::string> reads;
+
+  std::string configDirectory = "/home/user/.config/lumbra/";
+  // Directories (with their closing '/') where the user can't write.
+  std::set<std::string> readOnlyDirectories;
+  // Names that are directories, not files (a name ending in '/' always is).
+  std::set<std::string> directories;
+  // Files that can't be moved aside.
+  std::set<std::string> unmovable;
+  // Every file replaced, in order.
+  std::vector<std::string> replaces;
 };
 
 }  // namespace lumbra::sim

@@ -1,13 +1,16 @@
 #include "platform/core/vcl/sysutils.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/core/vcl/exceptions.h"
 
 namespace lumbra {
 
-int StrToInt(const std::string& text) {
-  auto fail = [&]() -> int { throw EConvertError(Format("'%s' is not a valid integer value", text)); };
+namespace {
+
+std::optional<int> ToInt(const std::string& text) {
+  const auto fail = [] { return std::optional<int>(); };
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   if (i == text.size()) return fail();
@@ -42,5 +45,15 @@ int StrToInt(const std::string& text) {
   }
   return static_cast<int>(negative ? -value : value);
 }
+
+}  // namespace
+
+int StrToInt(const std::string& text) {
+  const std::optional<int> value = ToInt(text);
+  if (!value) throw EConvertError(Format("'%s' is not a valid integer value", text));
+  return *value;
+}
+
+int StrToIntDef(const std::string& text, int defaultValue) { return ToInt(text).value_or(defaultValue); }
 
 }  // namespace lumbra

@@ -10,5 +10,7 @@ namespace lumbra {
 // 32-bit range. Otherwise raises EConvertError "'%s' is not a valid integer
 // value" with the text in place of %s.
 int StrToInt(const std::string& text);
+// The same conversion, giving `defaultValue` where StrToInt would raise.
+int StrToIntDef(const std::string& text, int defaultValue);
 
 }  // namespace lumbra

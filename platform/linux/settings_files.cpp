@@ -1,0 +1,258 @@
+#include "platform/linux/settings_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+namespace lumbra::linuxp {
+
+namespace {
+
+// mkostemps fills these six places of a temporary file's name from
+// kTempChars.
+constexpr std::string_view kTempPlaces = "XXXXXX";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::string_view kTempChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// A save locks its temporary file right after making it; a file younger
+// than this may be one whose save has not locked it yet.
+constexpr time_t kStaleTempAgeSeconds = 60;
+// Names tried when moving a file aside: ".bad", then ".bad.1" and on.
+constexpr int kAsideNames = 100;
+constexpr std::size_t kPasswordBufferSize = 16384;
+
+std::string ErrnoText(int e) { return std::strerror(e); }
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether `name` is one a save of `base` gives its temporary file.
+bool IsTempName(std::string_view name, const std::string& base) {
+  if (name.size() != base.size() + 1 + kTempPlaces.size() + kTempSuffix.size()) return false;
+  if (name.substr(0, base.size()) != base || name[base.size()] != '.') return false;
+  if (name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) return false;
+  const std::string_view places = name.substr(base.size() + 1, kTempPlaces.size());
+  return places.find_first_not_of(kTempChars) == std::string_view::npos;
+}
+
+// Whether the file open as `fd` is a temporary file of ours that no save
+// uses any more: a regular file of this user, old enough, not locked.
+bool Abandoned(int fd, time_t now) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+         now - st.st_mtime >= kStaleTempAgeSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Whether `name` in the directory `dirFd` still is the file open as `fd`.
+bool StillNamed(int dirFd, const char* name, int fd) {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(fd, &opened) == 0 && fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// rename without replacing an existing file.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without RENAME_NOREPLACE: link refuses an existing name too.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
+
+std::string UserConfigDirectory() {
+  std::string base;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') {
+    base = xdg;  // relative values are to be ignored
+  } else {
+    const char* home = std::getenv("HOME");
+    std::string h = (home && home[0]) ? home : "";
+    if (h.empty()) {
+      struct passwd pw {};
+      struct passwd* found = nullptr;
+      std::vector<char> buf(kPasswordBufferSize);
+      if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) h = found->pw_dir;
+    }
+    if (h.empty()) return std::string();
+    base = h + "/.config";
+  }
+  return base + "/lumbra/";
+}
+
+std::string DirName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool MakeDirectories(const std::string& dir, std::string* error) {
+  std::string partial;
+  std::size_t pos = 0;
+  while (pos <= dir.size()) {
+    std::size_t next = dir.find('/', pos);
+    if (next == std::string::npos) next = dir.size();
+    partial = dir.substr(0, next);
+    pos = next + 1;
+    if (partial.empty()) continue;
+    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+      *error = "can't create " + partial + ": " + ErrnoText(errno);
+      return false;
+    }
+  }
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = dir + " is not a directory";
+    errno = ENOTDIR;
+    return false;
+  }
+  return true;
+}
+
+// Another copy of the program may share the directory; its save in
+// progress holds a lock on its file.
+void RemoveStaleTempFiles(const std::string& target) {
+  DIR* dir = opendir(DirName(target).c_str());
+  if (!dir) return;
+  const std::string base = BaseName(target);
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTempName(entry->d_name, base)) continue;
+    const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (Abandoned(fd, now) && StillNamed(dirfd(dir), entry->d_name, fd)) unlinkat(dirfd(dir), entry->d_name, 0);
+    close(fd);
+  }
+  closedir(dir);
+}
+
+bool ReplaceFile(const std::string& target, const std::string& text, std::string* error, int* errorNumber) {
+  const std::string dir = DirName(target);
+  auto fail = [&](const std::string& why, int err) {
+    *error = why + ": " + ErrnoText(err);
+    if (errorNumber) *errorNumber = err;
+    return false;
+  };
+  std::string name = target + "." + std::string(kTempPlaces) + std::string(kTempSuffix);
+  const int fd = mkostemps(name.data(), static_cast<int>(kTempSuffix.size()), O_CLOEXEC);
+  if (fd < 0) return fail("can't create a temporary file in " + dir, errno);
+  // Held until the file has its final name, so that no other copy of the
+  // program takes it for one left by a killed save.
+  flock(fd, LOCK_EX);
+  struct stat old {};
+  if (stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 0666);
+  bool ok = WriteAll(fd, text);
+  int err = errno;
+  if (ok && fsync(fd) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && rename(name.c_str(), target.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) unlink(name.c_str());
+  close(fd);  // any write error has been reported by fsync
+  if (!ok) return fail("can't write " + target, err);
+  // The rename itself must reach the disk too.
+  const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return true;
+}
+
+bool MoveAside(const std::string& path, std::string* movedTo) {
+  movedTo->clear();
+  for (int i = 0; i < kAsideNames; ++i) {
+    std::string to = path + ".bad";
+    if (i > 0) to += "." + std::to_string(i);
+    if (RenameNoReplace(path, to)) {
+      *movedTo = to;
+      return true;
+    }
+    if (errno == ENOENT) return true;  // gone meanwhile: nothing to keep
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+SettingsRead ReadSettingsFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
+  // Never blocks: a pipe or a device under the name opens and is refused.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return SettingsRead::Missing;
+    if (errno == EISDIR) return SettingsRead::Directory;
+    return SettingsRead::Unreadable;
+  }
+  struct stat st {};
+  SettingsRead result = SettingsRead::Done;
+  if (fstat(fd, &st) != 0) {
+    result = SettingsRead::Unreadable;
+  } else if (S_ISDIR(st.st_mode)) {
+    result = SettingsRead::Directory;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = SettingsRead::Unreadable;
+  } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    result = SettingsRead::TooLarge;
+  } else {
+    // Room for one byte past the file's size, so that the read which finds
+    // the end needs no more; a file that grows meanwhile gets more room, up
+    // to one byte past the limit, which tells it is too large.
+    const std::size_t most = maxBytes + 1;
+    std::vector<std::uint8_t> got(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t have = 0;
+    while (have < most) {
+      if (have == got.size()) got.resize(std::min(2 * got.size(), most));
+      const ssize_t n = read(fd, got.data() + have, got.size() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result = SettingsRead::Unreadable;
+        break;
+      }
+      if (n == 0) break;
+      have += static_cast<std::size_t>(n);
+    }
+    if (result == SettingsRead::Done && have > maxBytes) result = SettingsRead::TooLarge;
+    if (result == SettingsRead::Done) {
+      got.resize(have);
+      bytes = std::move(got);
+    }
+  }
+  close(fd);
+  return result;
+}
+
+}  // namespace lumbra::linuxp
