@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/providers.h"
@@ -61,6 +62,8 @@ class SimDisplay : public DisplayHost {
   // What happened.
   std::map<HWND, SimWindow> windows;
   std::vector<HWND> destroyed;
+  // Every request to put a window into (true) or out of the top-most band.
+  std::vector<std::pair<HWND, bool>> topMostRequests;
   std::vector<SimMessageBox> messageBoxes;
   std::vector<SimPopup> popups;
   HWND foreground = 0;

@@ -32,6 +32,7 @@ LUMBRA_EXCEPTION_CLASS(EFOpenError, EStreamError)
 LUMBRA_EXCEPTION_CLASS(EInvalidGraphic, Exception)
 LUMBRA_EXCEPTION_CLASS(EInvalidOperation, Exception)
 LUMBRA_EXCEPTION_CLASS(EOutOfResources, Exception)
+LUMBRA_EXCEPTION_CLASS(EInvalidCast, Exception)
 
 #undef LUMBRA_EXCEPTION_CLASS
 
