@@ -79,6 +79,7 @@ class DisplayHost {
   virtual void setVisible(HWND h, bool visible) = 0;
   virtual void setMinimized(HWND h, bool minimized) = 0;
   virtual void setStyle(HWND h, DWORD style, DWORD exStyle) = 0;
+  // Each request for the top-most band or out of it, a repeated one too.
   virtual void setTopMost(HWND h, bool topMost) = 0;
   virtual void setIcon(HWND h, HICON icon) = 0;
   virtual void setCursor(HWND h, HCURSOR cursor) = 0;

@@ -27,7 +27,10 @@ void SimDisplay::setStyle(HWND h, DWORD style, DWORD exStyle) {
   windows[h].exStyle = exStyle;
 }
 
-void SimDisplay::setTopMost(HWND h, bool topMost) { windows[h].topMost = topMost; }
+void SimDisplay::setTopMost(HWND h, bool topMost) {
+  windows[h].topMost = topMost;
+  topMostRequests.emplace_back(h, topMost);
+}
 void SimDisplay::setIcon(HWND h, HICON icon) { windows[h].icon = icon; }
 void SimDisplay::setCursor(HWND h, HCURSOR cursor) { windows[h].cursor = cursor; }
 void SimDisplay::invalidate(HWND h, const RECT*) { ++windows[h].invalidations; }

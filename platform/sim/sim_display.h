@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/providers.h"
@@ -62,6 +63,8 @@ class SimDisplay : public DisplayHost {
   // What happened.
   std::map<HWND, SimWindow> windows;
   std::vector<HWND> destroyed;
+  // Every request to put a window into (true) or out of the top-most band.
+  std::vector<std::pair<HWND, bool>> topMostRequests;
   std::vector<SimMessageBox> messageBoxes;
   // Errors logged while the program ended, in order.
   std::vector<std::string> errorLog;

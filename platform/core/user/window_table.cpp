@@ -318,18 +318,13 @@ BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT f
     geometryChanged = true;
   }
   if (!(flags & SWP_NOZORDER)) {
-    if (insertAfter == HWND_TOPMOST) {
-      bool was = w->topMost;
-      w->topMost = true;
-      placeInZOrder(h, true);
-      if (!was)
-        if (auto* d = Display()) d->setTopMost(h, true);
-    } else if (insertAfter == HWND_NOTOPMOST) {
-      bool was = w->topMost;
-      w->topMost = false;
-      placeInZOrder(h, false);
-      if (was)
-        if (auto* d = Display()) d->setTopMost(h, false);
+    if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+      // Every request reaches the host, even one for the band the window is
+      // in already: on Windows it is a move to the band's top.
+      bool topMost = insertAfter == HWND_TOPMOST;
+      w->topMost = topMost;
+      placeInZOrder(h, topMost);
+      if (auto* d = Display()) d->setTopMost(h, topMost);
     } else if (insertAfter == HWND_TOP) {
       placeInZOrder(h, w->topMost);
     }
