@@ -182,14 +182,14 @@ TEST_F(Settings, AFailedSaveKeepsTheWindowOpenWhenTheUserClosesIt) {
   Form1->tClick(Form1->t);
   Form1->desk->SetHideTaskBar(true);
   m.user.failWrites = true;
-  SendMessageA(Form1->Handle(), WM_CLOSE, 0, 0);
+  HostSendMessage(Form1->Handle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(Reports(), std::vector<std::string>{"Failed to set data for 'title'."});
   EXPECT_FALSE(Application()->Terminated());
   EXPECT_FALSE(Form1->tbar->Visible());
   EXPECT_TRUE(Form1->desk->HideTaskBar());
 
   m.user.failWrites = false;
-  SendMessageA(Form1->Handle(), WM_CLOSE, 0, 0);
+  HostSendMessage(Form1->Handle(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(Application()->Terminated());
   EXPECT_EQ(Stored("title"), "false");
   EXPECT_FALSE(Form1->desk->HideTaskBar());

@@ -77,6 +77,9 @@ void QtEventHost::run() {
   loop_ = &loop;
   loop.exec();
   loop_ = nullptr;
+  // Ended by Qt rather than by us (the session manager's "die" quits every
+  // loop): the program ends as at the end of a session, settings saved.
+  if (!stopped_) HostEndSession();
 }
 
 void QtEventHost::stop() {

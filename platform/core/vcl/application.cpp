@@ -116,9 +116,6 @@ void TApplication::Run() {
   running_ = true;
   if (showMainForm_) mainForm_->Show();
   if (!terminated_) CurrentPlatform().events->run();
-  // The loop was ended from outside (the session manager's "die"): the
-  // program ends as at the end of a session, settings saved.
-  if (!terminated_) HostEndSession();
   running_ = false;
 }
 
