@@ -1100,8 +1100,9 @@ class SettingsSession(Session):
         got = self.settings()
         if got.get("title") != "false" or got.get("update") != " 250":
             raise CheckFailed("registry holds %r after SIGTERM" % got)
-        keys = dict(self.ini_keys())
-        if (keys.get("Left"), keys.get("Top")) != ("300", "32"):
+        # Key names match without regard to case; a key keeps its own.
+        keys = {k.lower(): v for k, v in self.ini_keys()}
+        if (keys.get("left"), keys.get("top")) != ("300", "32"):
             raise CheckFailed("lumbra.ini after SIGTERM: %r" % read_text(self.ini_path()))
 
 
