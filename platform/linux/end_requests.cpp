@@ -111,7 +111,7 @@ EndRequests::EndRequests(QtDisplay* display) {
   // being ended.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     QObject::connect(app, &QGuiApplication::commitDataRequest, [](QSessionManager&) { HostQueryEndSession(); });
-  // Qt ends the process when the display connection breaks.
+  // Qt calls exit() when the display connection breaks.
   static const bool registered = std::atexit(endAfterDisplayLost) == 0;
   (void)registered;
 }
@@ -142,6 +142,10 @@ void EndRequests::endAfterDisplayLost() {
   CurrentPlatform().display = &lost;
   lost.logError("the display connection is gone; saving settings before the end");
   HostEndSession();
+  // The end is complete; what is left of exit() would take the core's
+  // tables down under the objects still using them.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace lumbra::linuxp

@@ -1106,12 +1106,55 @@ class SettingsSession(Session):
             raise CheckFailed("lumbra.ini after SIGTERM: %r" % read_text(self.ini_path()))
 
 
+    def check_display_lost_saves(self):
+        """A display of its own that dies under the program, as the X server
+        does at the end of a session without a session manager."""
+        if not shutil.which("Xvfb"):
+            raise CheckSkipped("no Xvfb")
+        os.remove(self.registry_path())
+        r, w = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "640x480x24"],
+                                pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        try:
+            number = os.read(r, 16).decode().strip()
+            os.close(r)
+            if not number:
+                raise CheckFailed("the private Xvfb did not start")
+            env = dict(self.env, DISPLAY=":" + number)
+            with open(os.path.join(self.out, "display-lost.stderr.log"), "w") as err:
+                proc = subprocess.Popen([self.binary], cwd=self.workdir, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=err)
+                # The settings key is made as soon as start-up reads it.
+                if not wait_for(lambda: os.path.exists(self.registry_path()), START_TIMEOUT):
+                    proc.kill()
+                    raise CheckFailed("the program did not start on the private display")
+                time.sleep(0.5)
+                xvfb.kill()
+                xvfb.wait()
+                try:
+                    code = proc.wait(timeout=STEP_TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    raise CheckFailed("still running %ds after its display died" % STEP_TIMEOUT)
+        finally:
+            if xvfb.poll() is None:
+                xvfb.kill()
+                xvfb.wait()
+        if code != 0:
+            raise CheckFailed("ended with status %d when its display died" % code)
+        got = self.settings()
+        if sorted(got) != ["extended", "ontop", "title", "update"]:
+            raise CheckFailed("registry holds %r after the display died" % got)
+
+
 SETTINGS_CHECKS = [
     ("settings-first-start-on-top-with-title", "check_first_start"),
     ("settings-title-off-keeps-client", "check_title_off"),
     ("settings-close-saves", "check_close_saves"),
     ("settings-start-as-saved", "check_start_as_saved"),
     ("settings-term-ends-and-saves", "check_term_saves"),
+    ("settings-display-lost-ends-and-saves", "check_display_lost_saves"),
 ]
 
 SETTINGS_NEEDED_BY = {
