@@ -40,8 +40,7 @@ void TTitlebar::HideTitle() {
   TForm* form = OwnerForm(Owner());
   if (!form) return;
   TBorderStyle border = form->BorderStyle();
-  if (border == TBorderStyle::bsNone || border == TBorderStyle::bsToolWindow ||
-      border == TBorderStyle::bsSizeToolWin)
+  if (border == TBorderStyle::bsNone || border == TBorderStyle::bsToolWindow || border == TBorderStyle::bsSizeToolWin)
     return;
   HWND handle = form->Handle();
   LONG style = GetWindowLongA(handle, GWL_STYLE);

@@ -83,6 +83,27 @@ TEST_F(SwitchTest, TitleOffKeepsTheClientAreaAndOnGivesBackStyleAndHeight) {
   EXPECT_EQ(form.Top(), top);
 }
 
+TEST_F(SwitchTest, ATitleBarOfAnotherHeightIsFollowedAndTakenOffWhole) {
+  // The window system reports a taller title bar than it was first thought
+  // to have: the client area stays, the outer height follows, and the
+  // switch takes off and puts back exactly that height.
+  SetUpForm();
+  TTitlebar tbar(&form);
+  const int height = form.Height();
+  m.display.captionHeight = 20;
+  HostFrameChanged(form.Handle());
+  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 20);
+  EXPECT_EQ(form.Height(), height + 2);
+  EXPECT_EQ(form.ClientHeight(), kClientHeight);
+
+  tbar.SetVisible(false);
+  EXPECT_EQ(form.Height(), height + 2 - 20);
+  EXPECT_EQ(form.ClientHeight(), kClientHeight);
+  tbar.SetVisible(true);
+  EXPECT_EQ(form.Height(), height + 2);
+  EXPECT_EQ(form.ClientHeight(), kClientHeight);
+}
+
 TEST_F(SwitchTest, OnWhileOnChangesNothingEvenWithoutCaption) {
   SetUpForm();
   TTitlebar tbar(&form);
@@ -134,9 +155,9 @@ TEST_F(SwitchTest, FramesWithoutATitleToTakeAndDesignModeOnlyStoreTheValue) {
     TBorderStyle border;
     bool designing;
   };
-  for (const Case& c : {Case{"none", TBorderStyle::bsNone, false}, Case{"tool", TBorderStyle::bsToolWindow, false},
-                        Case{"sizeable tool", TBorderStyle::bsSizeToolWin, false},
-                        Case{"designing", TBorderStyle::bsSingle, true}}) {
+  for (const Case& c :
+       {Case{"none", TBorderStyle::bsNone, false}, Case{"tool", TBorderStyle::bsToolWindow, false},
+        Case{"sizeable tool", TBorderStyle::bsSizeToolWin, false}, Case{"designing", TBorderStyle::bsSingle, true}}) {
     SCOPED_TRACE(c.name);
     TForm f(nullptr);
     f.SetBorderStyle(c.border);

@@ -86,6 +86,9 @@ class DisplayHost {
   // The part of the client area to draw again (null: all of it).
   virtual void invalidate(HWND h, const RECT* r) = 0;
   virtual void setForeground(HWND h) = 0;
+  // The frame a window of this style has (h may be 0: any window), with the
+  // height of a title bar; the window model counts the caption only for a
+  // style that has one.
   virtual FrameExtents frameExtents(HWND h, DWORD style) = 0;
   virtual POINT cursorPos() = 0;
   virtual POINT screenSize() = 0;

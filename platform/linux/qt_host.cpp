@@ -186,18 +186,9 @@ HostWidget::HostWidget(HWND h, HostWindowKind kind, QtDisplay* display)
   if (kind == HostWindowKind::Popup) setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
-void HostWidget::applyFlags(bool frameless, bool topMost) {
-  if (kind_ != HostWindowKind::Normal) return;
-  if (frameless == frameless_ && topMost == topMost_) return;
-  frameless_ = frameless;
-  topMost_ = topMost;
-  bool wasVisible = isVisible();
-  QPoint pos = wantedPos;
-  setWindowFlag(Qt::FramelessWindowHint, frameless);
-  setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
-  // Changing the flags unmaps the window; map it again where it was.
-  move(pos);
-  if (wasVisible) show();
+QPoint HostWidget::framePos() const {
+  if (frame) return geometry().topLeft() - QPoint(frame->left, frame->top);
+  return frameGeometry().topLeft();
 }
 
 void HostWidget::paintEvent(QPaintEvent* e) {
@@ -274,20 +265,16 @@ void HostWidget::closeEvent(QCloseEvent* e) {
 
 void HostWidget::moveEvent(QMoveEvent*) {
   if (kind_ != HostWindowKind::Normal || !isVisible()) return;
-  QRect frame = frameGeometry();
-  QRect client = geometry();
-  if (frame != client) {
-    display_->lastFrame_.left = client.x() - frame.x();
-    display_->lastFrame_.right = frame.right() - client.right();
-    display_->lastFrame_.bottom = frame.bottom() - client.bottom();
-    int top = client.y() - frame.y();
-    // The frame's top includes the caption; the border is as wide as the sides.
-    display_->lastFrame_.top = display_->lastFrame_.left;
-    display_->lastFrame_.caption = std::max(0, top - display_->lastFrame_.left);
-    display_->frameKnown_ = true;
+  // The frame as it is now: the report of a new one may still be queued.
+  if (display_->wm_) {
+    if (auto f = display_->wm_->frameExtents(static_cast<std::uint32_t>(internalWinId()))) {
+      frame = f;
+      frameDecorations = decorations;
+    }
   }
-  wantedPos = frame.topLeft();
-  HostWindowMoved(handle_, frame.x(), frame.y());
+  if (keptFramePos) return;  // the window manager is making a new frame
+  wantedPos = framePos();
+  HostWindowMoved(handle_, wantedPos.x(), wantedPos.y());
 }
 
 void HostWidget::resizeEvent(QResizeEvent*) {
@@ -302,7 +289,39 @@ void HostWidget::changeEvent(QEvent* e) {
 
 // ---------------------------------------------------------------- display
 
-QtDisplay::QtDisplay() = default;
+namespace {
+
+// How long a frame's place is held for a window manager that doesn't
+// answer a change of decorations.
+constexpr int kReframeTimeoutMs = 1000;
+
+Decorations decorationsFor(DWORD style) {
+  if ((style & WS_CAPTION) == WS_CAPTION) return Decorations::Full;
+  if (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) return Decorations::BorderOnly;
+  return Decorations::None;
+}
+
+// Off X11 the toolkit's flags carry both wishes; changing them through the
+// window handle keeps the window mapped.
+void applyToolkitFlags(HostWidget* w) {
+  Qt::WindowFlags flags = w->windowFlags();
+  flags.setFlag(Qt::FramelessWindowHint, w->decorations != Decorations::Full);
+  flags.setFlag(Qt::WindowStaysOnTopHint, w->topMost);
+  w->overrideWindowFlags(flags);
+  if (QWindow* window = w->windowHandle()) window->setFlags(flags);
+}
+
+}  // namespace
+
+QtDisplay::QtDisplay() : wm_(X11WindowManager::Connect()) {
+  if (!wm_) return;
+  wm_->onFrameChanged = [this](std::uint32_t windowId) {
+    // Read it once the toolkit has seen the rest of this batch of events
+    // (the client area's new place among them).
+    if (HostWidget* w = widgetOf(windowId)) QTimer::singleShot(0, w, [this, w] { frameReported(w); });
+  };
+}
+
 QtDisplay::~QtDisplay() = default;
 
 HostWidget* QtDisplay::widget(HWND h) {
@@ -310,9 +329,58 @@ HostWidget* QtDisplay::widget(HWND h) {
   return it == widgets_.end() ? nullptr : it->second.get();
 }
 
+HostWidget* QtDisplay::widgetOf(std::uint32_t windowId) {
+  for (auto& [h, w] : widgets_)
+    if (w->internalWinId() == windowId) return w.get();
+  return nullptr;
+}
+
+void QtDisplay::frameReported(HostWidget* w) {
+  // A window that isn't mapped has no frame (the window manager says 0).
+  if (!w->isVisible()) return;
+  std::optional<ReportedFrame> f = wm_->frameExtents(static_cast<std::uint32_t>(w->internalWinId()));
+  if (!f) return;
+  w->frame = f;
+  w->frameDecorations = w->decorations;
+  if (w->decorations != Decorations::None) {
+    // The border is as wide at the top as at the sides; the rest of the
+    // top is the title bar.
+    lastBorder_ = FrameExtents{f->left, f->left, f->right, f->bottom, 0};
+    if (w->decorations == Decorations::Full && f->top > f->left) captionHeight_ = f->top - f->left;
+  }
+  HostFrameChanged(w->handle());
+  bool hasTitle = f->top > f->left;
+  if (!w->keptFramePos || hasTitle != (w->decorations == Decorations::Full)) return;
+  // The new frame is there. A window manager that kept the client area in
+  // its place has moved the frame's top-left: put it back.
+  QPoint kept = *w->keptFramePos;
+  w->keptFramePos.reset();
+  if (w->framePos() == kept) return;
+  if (!wm_->moveFrame(static_cast<std::uint32_t>(w->internalWinId()), kept.x(), kept.y())) w->move(kept);
+}
+
 void QtDisplay::createWindow(HWND h, HostWindowKind kind) {
   if (kind == HostWindowKind::Hidden) return;  // never shown: nothing to map
   widgets_[h] = std::make_unique<HostWidget>(h, kind, this);
+}
+
+void QtDisplay::holdFramePos(HostWidget* w) {
+  w->keptFramePos = w->wantedPos;
+  QTimer::singleShot(kReframeTimeoutMs, w, [w] { w->keptFramePos.reset(); });
+}
+
+void QtDisplay::tellWindowManager(HostWidget* w) {
+  if (w->kind() != HostWindowKind::Normal) return;
+  if (!wm_) {
+    applyToolkitFlags(w);
+    return;
+  }
+  // Before the toolkit has made the window there is nothing to tell: the
+  // wishes go on it when it is first shown.
+  if (!w->internalWinId()) return;
+  auto id = static_cast<std::uint32_t>(w->internalWinId());
+  wm_->setDecorations(id, w->decorations, w->isVisible());
+  wm_->setAbove(id, w->topMost, w->isVisible());
 }
 
 void QtDisplay::destroyWindow(HWND h) {
@@ -336,7 +404,13 @@ void QtDisplay::setGeometry(HWND h, int left, int top, int clientWidth, int clie
     return;
   }
   // Top-level move() places the frame; resize() sizes the client area.
-  if (w->frameGeometry().topLeft() != QPoint(left, top)) w->move(left, top);
+  // A shown window asks the window manager for the frame's place itself:
+  // the toolkit's idea of the frame may be behind a change of decorations.
+  if (w->framePos() != QPoint(left, top)) {
+    if (!(wm_ && w->isVisible() && w->kind() == HostWindowKind::Normal &&
+          wm_->moveFrame(static_cast<std::uint32_t>(w->internalWinId()), left, top)))
+      w->move(left, top);
+  }
   if (w->size() != QSize(clientWidth, clientHeight)) w->resize(clientWidth, clientHeight);
 }
 
@@ -344,7 +418,19 @@ void QtDisplay::setVisible(HWND h, bool visible) {
   auto* w = widget(h);
   if (!w) return;
   if (visible) {
-    w->move(w->wantedPos);
+    // A place given before the window exists is the frame's top-left; once
+    // it exists, the client area goes inside the frame it had.
+    if (w->internalWinId() && w->frame)
+      w->setGeometry(QRect(w->wantedPos + QPoint(w->frame->left, w->frame->top), w->size()));
+    else
+      w->move(w->wantedPos);
+    // The window manager forgets the states of a window it no longer maps;
+    // the toolkit keeps what the property holds when it maps it.
+    if (wm_ && w->kind() == HostWindowKind::Normal) {
+      w->winId();
+      tellWindowManager(w);
+      holdFramePos(w);
+    }
     w->show();
   } else {
     w->hide();
@@ -361,11 +447,20 @@ void QtDisplay::setMinimized(HWND h, bool minimized) {
 }
 
 void QtDisplay::setStyle(HWND h, DWORD style, DWORD /*exStyle*/) {
-  if (auto* w = widget(h)) w->applyFlags((style & WS_CAPTION) != WS_CAPTION, w->topMost());
+  auto* w = widget(h);
+  if (!w || w->kind() != HostWindowKind::Normal) return;
+  Decorations d = decorationsFor(style);
+  if (d == w->decorations) return;
+  w->decorations = d;
+  if (wm_ && w->isVisible()) holdFramePos(w);
+  tellWindowManager(w);
 }
 
 void QtDisplay::setTopMost(HWND h, bool topMost) {
-  if (auto* w = widget(h)) w->applyFlags(w->frameless(), topMost);
+  auto* w = widget(h);
+  if (!w || w->kind() != HostWindowKind::Normal || w->topMost == topMost) return;
+  w->topMost = topMost;
+  tellWindowManager(w);
 }
 
 void QtDisplay::setIcon(HWND h, HICON icon) {
@@ -406,19 +501,14 @@ void QtDisplay::setForeground(HWND h) {
 }
 
 FrameExtents QtDisplay::frameExtents(HWND h, DWORD style) {
-  if ((style & WS_CAPTION) != WS_CAPTION && !(style & WS_THICKFRAME)) return FrameExtents{0, 0, 0, 0, 0};
-  if (auto* w = widget(h); w && w->isVisible() && w->frameGeometry() != w->geometry()) {
-    QRect f = w->frameGeometry(), c = w->geometry();
-    FrameExtents e;
-    e.left = c.x() - f.x();
-    e.right = f.right() - c.right();
-    e.bottom = f.bottom() - c.bottom();
-    e.top = e.left;
-    e.caption = std::max(0, (c.y() - f.y()) - e.left);
-    return e;
-  }
-  if (frameKnown_) return lastFrame_;
-  return FrameExtents{};
+  if (decorationsFor(style) == Decorations::None) return FrameExtents{0, 0, 0, 0, 0};
+  // The border stays when the title goes; the title's height is one for
+  // all windows, so that taking it off and putting it back add up.
+  FrameExtents e = lastBorder_;
+  if (auto* w = widget(h); w && w->frame && w->frameDecorations != Decorations::None)
+    e = FrameExtents{w->frame->left, w->frame->left, w->frame->right, w->frame->bottom, 0};
+  e.caption = captionHeight_.value_or(FrameExtents{}.caption);
+  return e;
 }
 
 POINT QtDisplay::cursorPos() {

@@ -13,8 +13,10 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/core/providers.h"
+#include "platform/linux/x11_window_manager.h"
 
 namespace lumbra::linuxp {
 
@@ -63,11 +65,20 @@ class QtDisplay : public DisplayHost {
 
  private:
   HostWidget* widget(HWND h);
+  HostWidget* widgetOf(std::uint32_t windowId);
+  void frameReported(HostWidget* w);
+  // Hands the window's decorations and top-most wish to the window manager.
+  void tellWindowManager(HostWidget* w);
+  // Keeps the frame's top-left where the window model has it while the
+  // window manager makes a new frame (a change of decorations, a map).
+  void holdFramePos(HostWidget* w);
   std::map<HWND, std::unique_ptr<HostWidget>> widgets_;
-  // The frame the window manager last reported, used before a window has
-  // been mapped.
-  FrameExtents lastFrame_;
-  bool frameKnown_ = false;
+  // Null off X11: the toolkit's window flags stand in.
+  std::unique_ptr<X11WindowManager> wm_;
+  // The border of the last frame the window manager reported, for windows
+  // it hasn't framed yet, and the height of a title bar once one was seen.
+  FrameExtents lastBorder_;
+  std::optional<int> captionHeight_;
   friend class HostWidget;
 };
 
@@ -76,11 +87,18 @@ class HostWidget : public QWidget {
   HostWidget(HWND h, HostWindowKind kind, QtDisplay* display);
   HWND handle() const { return handle_; }
   HostWindowKind kind() const { return kind_; }
-  void applyFlags(bool frameless, bool topMost);
-  bool frameless() const { return frameless_; }
-  bool topMost() const { return topMost_; }
   // The place the core wants for the frame's top-left.
   QPoint wantedPos;
+  // What the window manager was asked for.
+  Decorations decorations = Decorations::Full;
+  bool topMost = false;
+  // The frame it last reported around this window, and for which wish.
+  std::optional<ReportedFrame> frame;
+  Decorations frameDecorations = Decorations::Full;
+  // While the window manager makes a new frame: where its top-left stays.
+  std::optional<QPoint> keptFramePos;
+  // Where the frame's top-left is, from the client area's place.
+  QPoint framePos() const;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -102,8 +120,6 @@ class HostWidget : public QWidget {
   HostWindowKind kind_;
   QtDisplay* display_;
   QImage buffer_;
-  bool frameless_ = false;
-  bool topMost_ = false;
 };
 
 }  // namespace lumbra::linuxp

@@ -37,12 +37,12 @@ void SimDisplay::invalidate(HWND h, const RECT*) { ++windows[h].invalidations; }
 void SimDisplay::setForeground(HWND h) { foreground = h; }
 
 FrameExtents SimDisplay::frameExtents(HWND /*h*/, DWORD style) {
-  // The Windows 95 metrics: a fixed frame of 3, a sizing frame of 4, an
-  // 18-pixel caption; none for a popup without border.
+  // The Windows 95 metrics: a fixed frame of 3, a sizing frame of 4, none
+  // for a popup without border; a title bar is `captionHeight` high.
   FrameExtents e;
   int border = (style & WS_THICKFRAME) ? 4 : ((style & (WS_CAPTION | WS_DLGFRAME | WS_BORDER)) ? 3 : 0);
   e.left = e.right = e.top = e.bottom = border;
-  e.caption = (style & WS_CAPTION) == WS_CAPTION ? 18 : 0;
+  e.caption = captionHeight;
   return e;
 }
 

@@ -80,6 +80,9 @@ class SimDisplay : public DisplayHost {
   // How many message boxes are on screen right now.
   int openMessageBoxes = 0;
 
+  // The title bar's height, as a window manager with another theme would
+  // report it; a change reaches the windows through HostFrameChanged.
+  int captionHeight = 18;
   POINT cursor{500, 700};
   POINT screen{1024, 768};
 };

@@ -16,7 +16,8 @@ FrameExtents extentsFor(const WindowRecord& w) {
   if (w.kind != HostWindowKind::Normal) return FrameExtents{0, 0, 0, 0, 0};
   FrameExtents e;
   if (auto* d = Display()) e = d->frameExtents(w.handle, w.style);
-  if (!(w.style & WS_CAPTION)) e.caption = 0;
+  // A caption is both of its bits: a thin border alone has none.
+  if ((w.style & WS_CAPTION) != WS_CAPTION) e.caption = 0;
   return e;
 }
 
@@ -56,6 +57,14 @@ void HostClientResized(HWND h, int clientWidth, int clientHeight) {
   w->clientHeight = clientHeight;
   OuterFromClient(*w);
   HostSendMessage(h, WM_SIZE, 0, MAKELPARAM(clientWidth, clientHeight));
+}
+
+void HostFrameChanged(HWND h) {
+  auto* w = FindWindowRecord(h);
+  if (!w) return;
+  RECT before = w->outer;
+  OuterFromClient(*w);
+  if (w->outer != before) HostSendMessage(h, WM_WINDOWPOSCHANGED, 0, 0);
 }
 
 void HostMinimizedChanged(HWND h, bool minimized) {

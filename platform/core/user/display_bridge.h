@@ -16,6 +16,9 @@ namespace lumbra {
 void HostWindowMoved(HWND h, int left, int top);
 void HostClientResized(HWND h, int clientWidth, int clientHeight);
 void HostMinimizedChanged(HWND h, bool minimized);
+// The window system changed the frame around the window: the client area
+// stays, the outer rectangle follows the new frame.
+void HostFrameChanged(HWND h);
 LRESULT HostSendMessage(HWND h, UINT msg, WPARAM w, LPARAM l);
 
 // The session is ending, or the program was asked from outside to end (a

@@ -1,0 +1,66 @@
+// What the X11 window manager does to a top-level window, asked and read
+// without unmapping it: its decorations (Motif WM hints), its place above
+// other windows (the EWMH _NET_WM_STATE_ABOVE state) and the frame it
+// reports around the window (_NET_FRAME_EXTENTS).
+//
+// Some window managers (openbox) read the Motif hints only when they map a
+// window; where the window manager offers a state for taking the
+// decorations off a mapped window, that state goes with the hints.
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct xcb_connection_t;
+
+namespace lumbra::linuxp {
+
+enum class Decorations { None, BorderOnly, Full };
+
+// The frame around a window's client area, as the window manager reports
+// it; the top includes the title bar.
+struct ReportedFrame {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+class X11WindowManager : public QAbstractNativeEventFilter {
+ public:
+  using WindowId = std::uint32_t;
+
+  // Null when the application doesn't run on an X11 display.
+  static std::unique_ptr<X11WindowManager> Connect();
+  ~X11WindowManager() override;
+
+  // A mapped window asks the window manager for a state; an unmapped one
+  // carries it in its property, which the window manager reads when it maps
+  // the window.
+  void setDecorations(WindowId window, Decorations decorations, bool mapped);
+  void setAbove(WindowId window, bool above, bool mapped);
+  std::optional<ReportedFrame> frameExtents(WindowId window);
+  // Puts the frame's top-left at x, y; false when the window manager
+  // takes no such request.
+  bool moveFrame(WindowId window, int x, int y);
+
+  // Called when the window manager reports a new frame for a window.
+  std::function<void(WindowId)> onFrameChanged;
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+ private:
+  X11WindowManager(xcb_connection_t* connection, std::uint32_t root);
+  std::uint32_t atom(const char* name);
+  bool supported(std::uint32_t atom);
+  void setState(WindowId window, std::uint32_t state, bool on, bool mapped);
+
+  xcb_connection_t* connection_;
+  std::uint32_t root_;
+  std::uint32_t motifHints_, frameExtents_, wmState_, wmStateAbove_;
+  // None when the window manager has no such state.
+  std::uint32_t wmStateUndecorated_;
+  std::uint32_t moveResize_;
+};
+
+}  // namespace lumbra::linuxp
