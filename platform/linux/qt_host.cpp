@@ -315,6 +315,10 @@ void applyToolkitFlags(HostWidget* w) {
 
 QtDisplay::QtDisplay() : wm_(X11WindowManager::Connect()) {
   if (!wm_) return;
+  if (std::optional<ReportedFrame> f = wm_->estimateFrame()) {
+    lastBorder_ = FrameExtents{f->left, f->left, f->right, f->bottom, 0};
+    if (f->top > f->left) captionHeight_ = f->top - f->left;
+  }
   wm_->onFrameChanged = [this](std::uint32_t windowId) {
     // Read it once the toolkit has seen the rest of this batch of events
     // (the client area's new place among them).

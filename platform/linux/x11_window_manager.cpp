@@ -1,5 +1,6 @@
 #include "platform/linux/x11_window_manager.h"
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
@@ -30,6 +31,9 @@ constexpr std::uint32_t kMaxSupported = 4096;
 
 // _NET_MOVERESIZE_WINDOW: which of x, y, width, height count, and where the
 // request comes from, above the gravity in the first word.
+// How long the window manager is given to answer a frame estimate: 100 ms.
+constexpr int kFrameEstimateAttempts = 50;
+constexpr useconds_t kFrameEstimatePauseUs = 2000;
 constexpr std::uint32_t kMoveResizeX = 1u << 8, kMoveResizeY = 1u << 9, kMoveResizeFromApplication = 1u << 12;
 
 std::uint32_t decorationBits(Decorations d) {
@@ -78,6 +82,8 @@ X11WindowManager::X11WindowManager(xcb_connection_t* connection, std::uint32_t r
   if (!supported(wmStateUndecorated_)) wmStateUndecorated_ = XCB_ATOM_NONE;
   moveResize_ = atom("_NET_MOVERESIZE_WINDOW");
   if (!supported(moveResize_)) moveResize_ = XCB_ATOM_NONE;
+  requestFrameExtents_ = atom("_NET_REQUEST_FRAME_EXTENTS");
+  if (!supported(requestFrameExtents_)) requestFrameExtents_ = XCB_ATOM_NONE;
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -145,6 +151,32 @@ std::optional<ReportedFrame> X11WindowManager::frameExtents(WindowId window) {
   if (v.size() != 4) return std::nullopt;
   // Left, right, top, bottom.
   return ReportedFrame{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3])};
+}
+
+std::optional<ReportedFrame> X11WindowManager::estimateFrame() {
+  if (requestFrameExtents_ == XCB_ATOM_NONE) return std::nullopt;
+  // A window of our own that is never mapped stands for the ones to come.
+  const xcb_window_t probe = xcb_generate_id(connection_);
+  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = probe;
+  event.type = requestFrameExtents_;
+  xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(connection_);
+  // The answer is a property set on the window: asked for until it is
+  // there, for a short while only.
+  std::optional<ReportedFrame> frame;
+  for (int attempt = 0; attempt < kFrameEstimateAttempts && !frame; ++attempt) {
+    frame = frameExtents(probe);
+    if (!frame) usleep(kFrameEstimatePauseUs);
+  }
+  xcb_destroy_window(connection_, probe);
+  xcb_flush(connection_);
+  return frame;
 }
 
 bool X11WindowManager::moveFrame(WindowId window, int x, int y) {

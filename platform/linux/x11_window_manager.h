@@ -40,6 +40,11 @@ class X11WindowManager : public QAbstractNativeEventFilter {
   void setDecorations(WindowId window, Decorations decorations, bool mapped);
   void setAbove(WindowId window, bool above, bool mapped);
   std::optional<ReportedFrame> frameExtents(WindowId window);
+  // The frame the window manager would give a new titled window, asked
+  // before any window of ours is mapped (_NET_REQUEST_FRAME_EXTENTS), so
+  // that sizes saved and restored across runs mean the same from the start.
+  // Nullopt when the window manager doesn't answer such requests.
+  std::optional<ReportedFrame> estimateFrame();
   // Puts the frame's top-left at x, y; false when the window manager
   // takes no such request.
   bool moveFrame(WindowId window, int x, int y);
@@ -61,6 +66,7 @@ class X11WindowManager : public QAbstractNativeEventFilter {
   // None when the window manager has no such state.
   std::uint32_t wmStateUndecorated_;
   std::uint32_t moveResize_;
+  std::uint32_t requestFrameExtents_;
 };
 
 }  // namespace lumbra::linuxp

@@ -1073,8 +1073,11 @@ class SettingsSession(Session):
         with open(self.registry_path(), "w") as f:
             f.write('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\lumbra]\n'
                     '"title"="TRUE"\n"update"=" 250"\n"extended"="true"\n')
+        # The size saved by the last run stays: read back before any window
+        # is framed, it must give the same client area.
+        size = "".join("%s=%s\r\n" % (k, v) for k, v in self.ini_keys() if k in ("Width", "Height"))
         with open(self.ini_path(), "w") as f:
-            f.write("; placed by hand\r\n[tpossave]\r\nleft=300\r\nTop=0x20\r\n")
+            f.write("; placed by hand\r\n[tpossave]\r\nleft=300\r\nTop=0x20\r\n" + size)
         self.restart()
         state = {}
 
@@ -1083,10 +1086,12 @@ class SettingsSession(Session):
             ext = prop_ints(self.window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
             state.update(info=info, ext=ext)
             frame = (info.get("abs_x", 0) - ext[0], info.get("abs_y", 0) - ext[2])
-            return not self.decorated() and info.get("width") == WIDE_CLIENT_WIDTH and frame == (300, 32)
+            return (not self.decorated() and (info.get("width"), info.get("height")) ==
+                    (WIDE_CLIENT_WIDTH, CLIENT_SIZE[1]) and frame == (300, 32))
         if not wait_for(probe, STEP_TIMEOUT):
-            raise CheckFailed("window %r with frame extents %r; expected no title bar, client %d wide, "
-                              "frame at 300,32" % (state.get("info"), state.get("ext"), WIDE_CLIENT_WIDTH))
+            raise CheckFailed("window %r with frame extents %r; expected no title bar, client %dx%d, "
+                              "frame at 300,32" % (state.get("info"), state.get("ext"), WIDE_CLIENT_WIDTH,
+                                                   CLIENT_SIZE[1]))
         screenshot(os.path.join(self.out, "as-saved.png"))
 
     def check_term_saves(self):
