@@ -32,7 +32,10 @@ void BM_FormCloseQuery(benchmark::State& state) {
     Application()->Initialize();
     Application()->CreateForm(Form1);
     Form1->Timer1->SetEnabled(false);
+    int left = 0;
     for (auto _ : state) {
+      // The window has moved since the last save, as before a real close.
+      Form1->SetLeft(left ^= 1);
       bool canClose = true;
       Form1->FormCloseQuery(Form1, canClose);
     }
