@@ -81,6 +81,8 @@ class DisplayHost {
   virtual void setStyle(HWND h, DWORD style, DWORD exStyle) = 0;
   // Each request for the top-most band or out of it, a repeated one too.
   virtual void setTopMost(HWND h, bool topMost) = 0;
+  // An owned window (owner not 0) keeps no taskbar entry of its own.
+  virtual void setOwner(HWND h, HWND owner) = 0;
   virtual void setIcon(HWND h, HICON icon) = 0;
   virtual void setCursor(HWND h, HCURSOR cursor) = 0;
   // The part of the client area to draw again (null: all of it).

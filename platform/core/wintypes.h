@@ -154,6 +154,8 @@ constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 // GetWindowLongA / SetWindowLongA indexes.
 constexpr int GWL_WNDPROC = -4;
 constexpr int GWL_HINSTANCE = -6;
+// The owner of a top-level window: an owned window has no taskbar button.
+constexpr int GWL_HWNDPARENT = -8;
 constexpr int GWL_ID = -12;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;

@@ -52,6 +52,7 @@ class LostDisplay : public DisplayHost {
   void setMinimized(HWND, bool) override {}
   void setStyle(HWND, DWORD, DWORD) override {}
   void setTopMost(HWND, bool) override {}
+  void setOwner(HWND, HWND) override {}
   void setIcon(HWND, HICON) override {}
   void setCursor(HWND, HCURSOR) override {}
   void invalidate(HWND, const RECT*) override {}

@@ -295,6 +295,10 @@ namespace {
 // answer a change of decorations.
 constexpr int kReframeTimeoutMs = 1000;
 
+// Until the window manager tells: the Windows 95 frame, a 3-pixel border
+// and an 18-pixel caption.
+constexpr ReportedFrame kDefaultTitledFrame{3, 3, 21, 3};
+
 Decorations decorationsFor(DWORD style) {
   if ((style & WS_CAPTION) == WS_CAPTION) return Decorations::Full;
   if (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) return Decorations::BorderOnly;
@@ -315,10 +319,7 @@ void applyToolkitFlags(HostWidget* w) {
 
 QtDisplay::QtDisplay() : wm_(X11WindowManager::Connect()) {
   if (!wm_) return;
-  if (std::optional<ReportedFrame> f = wm_->estimateFrame()) {
-    lastBorder_ = FrameExtents{f->left, f->left, f->right, f->bottom, 0};
-    if (f->top > f->left) captionHeight_ = f->top - f->left;
-  }
+  titledFrame_ = wm_->estimateFrame();
   wm_->onFrameChanged = [this](std::uint32_t windowId) {
     // Read it once the toolkit has seen the rest of this batch of events
     // (the client area's new place among them).
@@ -346,12 +347,8 @@ void QtDisplay::frameReported(HostWidget* w) {
   if (!f) return;
   w->frame = f;
   w->frameDecorations = w->decorations;
-  if (w->decorations != Decorations::None) {
-    // The border is as wide at the top as at the sides; the rest of the
-    // top is the title bar.
-    lastBorder_ = FrameExtents{f->left, f->left, f->right, f->bottom, 0};
-    if (w->decorations == Decorations::Full && f->top > f->left) captionHeight_ = f->top - f->left;
-  }
+  if (w->decorations == Decorations::Full) titledFrame_ = f;
+  if (w->decorations == Decorations::BorderOnly) borderedFrame_ = f;
   HostFrameChanged(w->handle());
   bool hasTitle = f->top > f->left;
   if (!w->keptFramePos || hasTitle != (w->decorations == Decorations::Full)) return;
@@ -385,6 +382,7 @@ void QtDisplay::tellWindowManager(HostWidget* w) {
   auto id = static_cast<std::uint32_t>(w->internalWinId());
   wm_->setDecorations(id, w->decorations, w->isVisible());
   wm_->setAbove(id, w->topMost, w->isVisible());
+  wm_->setSkipTaskbar(id, w->owned, w->isVisible());
 }
 
 void QtDisplay::destroyWindow(HWND h) {
@@ -467,6 +465,13 @@ void QtDisplay::setTopMost(HWND h, bool topMost) {
   tellWindowManager(w);
 }
 
+void QtDisplay::setOwner(HWND h, HWND owner) {
+  auto* w = widget(h);
+  if (!w || w->kind() != HostWindowKind::Normal || w->owned == (owner != 0)) return;
+  w->owned = owner != 0;
+  tellWindowManager(w);
+}
+
 void QtDisplay::setIcon(HWND h, HICON icon) {
   auto* w = widget(h);
   if (!w) return;
@@ -504,15 +509,31 @@ void QtDisplay::setForeground(HWND h) {
   }
 }
 
+ReportedFrame QtDisplay::frameFor(HostWidget* w, Decorations decorations) const {
+  if (w && w->frame && w->frameDecorations == decorations) return *w->frame;
+  if (decorations == Decorations::BorderOnly) {
+    if (borderedFrame_) return *borderedFrame_;
+    // Not seen yet: the titled frame's side border all round.
+    ReportedFrame titled = frameFor(w, Decorations::Full);
+    return ReportedFrame{titled.left, titled.right, titled.left, titled.left};
+  }
+  return titledFrame_.value_or(kDefaultTitledFrame);
+}
+
 FrameExtents QtDisplay::frameExtents(HWND h, DWORD style) {
-  if (decorationsFor(style) == Decorations::None) return FrameExtents{0, 0, 0, 0, 0};
-  // The border stays when the title goes; the title's height is one for
-  // all windows, so that taking it off and putting it back add up.
-  FrameExtents e = lastBorder_;
-  if (auto* w = widget(h); w && w->frame && w->frameDecorations != Decorations::None)
-    e = FrameExtents{w->frame->left, w->frame->left, w->frame->right, w->frame->bottom, 0};
-  e.caption = captionHeight_.value_or(FrameExtents{}.caption);
-  return e;
+  const Decorations decorations = decorationsFor(style);
+  if (decorations == Decorations::None) return FrameExtents{0, 0, 0, 0, 0};
+  HostWidget* w = widget(h);
+  const ReportedFrame bordered = frameFor(w, Decorations::BorderOnly);
+  if (decorations == Decorations::BorderOnly)
+    return FrameExtents{bordered.left, bordered.top, bordered.right, bordered.bottom, 0};
+  // The caption is all that the title adds to the frame's height (a window
+  // manager may draw a handle at the bottom of titled windows only), so
+  // that taking the title off and putting it back keep the client area and
+  // a saved outer size means the same at every start.
+  const ReportedFrame titled = frameFor(w, Decorations::Full);
+  const int caption = std::max(0, (titled.top + titled.bottom) - (bordered.top + bordered.bottom));
+  return FrameExtents{titled.left, bordered.top, titled.right, bordered.bottom, caption};
 }
 
 POINT QtDisplay::cursorPos() {

@@ -52,6 +52,7 @@ class QtDisplay : public DisplayHost {
   void setMinimized(HWND h, bool minimized) override;
   void setStyle(HWND h, DWORD style, DWORD exStyle) override;
   void setTopMost(HWND h, bool topMost) override;
+  void setOwner(HWND h, HWND owner) override;
   void setIcon(HWND h, HICON icon) override;
   void setCursor(HWND h, HCURSOR cursor) override;
   void invalidate(HWND h, const RECT* r) override;
@@ -75,10 +76,11 @@ class QtDisplay : public DisplayHost {
   std::map<HWND, std::unique_ptr<HostWidget>> widgets_;
   // Null off X11: the toolkit's window flags stand in.
   std::unique_ptr<X11WindowManager> wm_;
-  // The border of the last frame the window manager reported, for windows
-  // it hasn't framed yet, and the height of a title bar once one was seen.
-  FrameExtents lastBorder_;
-  std::optional<int> captionHeight_;
+  // The frame the window manager would draw around a window, for a titled
+  // one and for one with a border only: what it said last (or, for the
+  // titled frame, what it estimated before any window was mapped).
+  ReportedFrame frameFor(HostWidget* w, Decorations decorations) const;
+  std::optional<ReportedFrame> titledFrame_, borderedFrame_;
   friend class HostWidget;
 };
 
@@ -92,6 +94,8 @@ class HostWidget : public QWidget {
   // What the window manager was asked for.
   Decorations decorations = Decorations::Full;
   bool topMost = false;
+  // Owned by another window: no entry in the taskbar or the pager.
+  bool owned = false;
   // The frame it last reported around this window, and for which wish.
   std::optional<ReportedFrame> frame;
   Decorations frameDecorations = Decorations::Full;

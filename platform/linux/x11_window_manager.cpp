@@ -78,6 +78,8 @@ X11WindowManager::X11WindowManager(xcb_connection_t* connection, std::uint32_t r
   frameExtents_ = atom("_NET_FRAME_EXTENTS");
   wmState_ = atom("_NET_WM_STATE");
   wmStateAbove_ = atom("_NET_WM_STATE_ABOVE");
+  wmStateSkipTaskbar_ = atom("_NET_WM_STATE_SKIP_TASKBAR");
+  wmStateSkipPager_ = atom("_NET_WM_STATE_SKIP_PAGER");
   wmStateUndecorated_ = atom("_OB_WM_STATE_UNDECORATED");
   if (!supported(wmStateUndecorated_)) wmStateUndecorated_ = XCB_ATOM_NONE;
   moveResize_ = atom("_NET_MOVERESIZE_WINDOW");
@@ -118,6 +120,12 @@ void X11WindowManager::setDecorations(WindowId window, Decorations decorations, 
 
 void X11WindowManager::setAbove(WindowId window, bool above, bool mapped) {
   setState(window, wmStateAbove_, above, mapped);
+  xcb_flush(connection_);
+}
+
+void X11WindowManager::setSkipTaskbar(WindowId window, bool skip, bool mapped) {
+  setState(window, wmStateSkipTaskbar_, skip, mapped);
+  setState(window, wmStateSkipPager_, skip, mapped);
   xcb_flush(connection_);
 }
 

@@ -39,6 +39,8 @@ class X11WindowManager : public QAbstractNativeEventFilter {
   // the window.
   void setDecorations(WindowId window, Decorations decorations, bool mapped);
   void setAbove(WindowId window, bool above, bool mapped);
+  // Leaves the window out of the taskbar and the pager, or puts it back.
+  void setSkipTaskbar(WindowId window, bool skip, bool mapped);
   std::optional<ReportedFrame> frameExtents(WindowId window);
   // The frame the window manager would give a new titled window, asked
   // before any window of ours is mapped (_NET_REQUEST_FRAME_EXTENTS), so
@@ -62,7 +64,7 @@ class X11WindowManager : public QAbstractNativeEventFilter {
 
   xcb_connection_t* connection_;
   std::uint32_t root_;
-  std::uint32_t motifHints_, frameExtents_, wmState_, wmStateAbove_;
+  std::uint32_t motifHints_, frameExtents_, wmState_, wmStateAbove_, wmStateSkipTaskbar_, wmStateSkipPager_;
   // None when the window manager has no such state.
   std::uint32_t wmStateUndecorated_;
   std::uint32_t moveResize_;

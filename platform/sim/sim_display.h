@@ -20,6 +20,7 @@ struct SimWindow {
   bool visible = false;
   bool minimized = false;
   bool topMost = false;
+  HWND owner = 0;
   DWORD style = 0, exStyle = 0;
   HICON icon = 0;
   HCURSOR cursor = 0;
@@ -49,6 +50,7 @@ class SimDisplay : public DisplayHost {
   void setMinimized(HWND h, bool minimized) override;
   void setStyle(HWND h, DWORD style, DWORD exStyle) override;
   void setTopMost(HWND h, bool topMost) override;
+  void setOwner(HWND h, HWND owner) override { windows[h].owner = owner; }
   void setIcon(HWND h, HICON icon) override;
   void setCursor(HWND h, HCURSOR cursor) override;
   void invalidate(HWND h, const RECT* r) override;

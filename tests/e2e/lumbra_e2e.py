@@ -1127,6 +1127,10 @@ class SettingsSession(Session):
             if not number:
                 raise CheckFailed("the private Xvfb did not start")
             env = dict(self.env, DISPLAY=":" + number)
+            if not wait_for(lambda: subprocess.run(["xdpyinfo", "-display", ":" + number],
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                                   env=env).returncode == 0, STEP_TIMEOUT):
+                raise CheckFailed("the private Xvfb on :%s takes no connection" % number)
             with open(os.path.join(self.out, "display-lost.stderr.log"), "w") as err:
                 proc = subprocess.Popen([self.binary], cwd=self.workdir, env=env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=err)
@@ -1135,7 +1139,9 @@ class SettingsSession(Session):
                     proc.kill()
                     raise CheckFailed("the program did not start on the private display")
                 time.sleep(0.5)
-                xvfb.kill()
+                # A server that ends takes its clients' connections with it;
+                # ended by a signal it can catch, it leaves no socket behind.
+                xvfb.terminate()
                 xvfb.wait()
                 try:
                     code = proc.wait(timeout=STEP_TIMEOUT)
@@ -1144,7 +1150,7 @@ class SettingsSession(Session):
                     raise CheckFailed("still running %ds after its display died" % STEP_TIMEOUT)
         finally:
             if xvfb.poll() is None:
-                xvfb.kill()
+                xvfb.terminate()
                 xvfb.wait()
         if code != 0:
             raise CheckFailed("ended with status %d when its display died" % code)

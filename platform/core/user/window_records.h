@@ -28,6 +28,7 @@ struct WindowRecord {
   bool visible = false;
   bool minimized = false;
   bool topMost = false;
+  HWND owner = 0;
   HostWindowKind kind = HostWindowKind::Normal;
   PaintFn painter;
 };

@@ -150,6 +150,7 @@ LONG GetWindowLongA(HWND h, int index) {
     case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle | (w->topMost ? WS_EX_TOPMOST : 0));
     case GWL_USERDATA: return w->userData;
     case GWL_ID: return w->id;
+    case GWL_HWNDPARENT: return static_cast<LONG>(w->owner);
     case GWL_HINSTANCE: return 0x400000;
     default: {
       auto it = w->extra.find(index);
@@ -182,6 +183,10 @@ LONG SetWindowLongA(HWND h, int index, LONG value) {
       break;
     case GWL_USERDATA: w->userData = value; break;
     case GWL_ID: w->id = value; break;
+    case GWL_HWNDPARENT:
+      w->owner = static_cast<HWND>(value);
+      if (auto* d = Display()) d->setOwner(h, w->owner);
+      break;
     default:
       if (index < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -78,6 +78,10 @@ void TCustomForm::createHandle() {
   SetWindowLongA(handle_, GWL_WNDPROC, defProc_);
   SetWindowPainter(handle_, [this](QImage& image, const RECT& clip) { PaintTo(image, clip); });
   if (!icon_.Empty()) SetWindowIcon(handle_, icon_.Handle());
+  // Forms after the first belong to the application's window, as its
+  // dialogs do: they keep no taskbar button of their own.
+  if (TApplication* app = ApplicationIfAny(); app && app->Handle() && app->MainForm() && app->MainForm() != this)
+    SetWindowLongA(handle_, GWL_HWNDPARENT, static_cast<LONG>(app->Handle()));
   syncFromWindow();
 }
 
@@ -167,13 +171,25 @@ void TCustomForm::ControlDestroyed(TControl* c) {
 }
 
 void TCustomForm::SetVisible(bool v) {
+  // A form stored visible is shown once it has been created.
+  if (Loading()) {
+    showWhenCreated_ = v;
+    return;
+  }
   if (v == Visible()) return;
+  if (v && !shownBefore_ && position_ == TPosition::poScreenCenter) CenterOnScreen();
+  if (v) shownBefore_ = true;
   TControl::SetVisible(v);
   ShowWindow(Handle(), v ? SW_SHOW : SW_HIDE);
   if (v)
     DoShow();
   else
     DoHide();
+}
+
+void TCustomForm::CenterOnScreen() {
+  SetBounds((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2, (GetSystemMetrics(SM_CYSCREEN) - Height()) / 2, Width(),
+            Height());
 }
 
 void TCustomForm::DoShow() {
@@ -220,12 +236,14 @@ void TCustomForm::Close() {
 }
 
 void TCustomForm::AfterConstruction() {
-  if (!OnCreate) return;
-  try {
-    OnCreate(this);
-  } catch (...) {
-    HandleDispatchException(std::current_exception());
+  if (OnCreate) {
+    try {
+      OnCreate(this);
+    } catch (...) {
+      HandleDispatchException(std::current_exception());
+    }
   }
+  if (showWhenCreated_) Show();
 }
 
 void TCustomForm::InvalidateForm(const TRect* rect) {

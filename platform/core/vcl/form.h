@@ -103,6 +103,8 @@ class TCustomForm : public TWinControl {
   void dispatchKey(UINT msg, WPARAM w, LPARAM l);
   void updateMouseControl(TControl* c);
   void contextPopup(TControl* c, int x, int y);
+  // Where the screen-centred position puts the form when it is first shown.
+  void CenterOnScreen();
 
   std::string className_;
   HWND handle_ = 0;
@@ -117,6 +119,8 @@ class TCustomForm : public TWinControl {
   TControl* mouseControl_ = nullptr;
   bool closing_ = false;
   bool syncing_ = false;
+  bool showWhenCreated_ = false;
+  bool shownBefore_ = false;
 };
 
 class TForm : public TCustomForm {
