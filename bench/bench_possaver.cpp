@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/offscreen_main.h"
 #include "platform/core/platform.h"
 #include "platform/core/vcl/forms.h"
 #include "platform/linux/linux_process.h"
@@ -77,13 +78,4 @@ BENCHMARK(BM_SavePosition)->Arg(1)->Arg(0)->ArgName("moved")->Unit(benchmark::kM
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
-  QApplication qt(qtArgc, qtArgv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+LUMBRA_OFFSCREEN_BENCHMARK_MAIN()

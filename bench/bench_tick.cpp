@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/Unit1.h"
+#include "bench/offscreen_main.h"
 #include "platform/linux/linux_backend.h"
 
 namespace fs = std::filesystem;
@@ -62,13 +63,4 @@ BENCHMARK(BM_SamplingTick)->Arg(1)->ArgName("cold")->UseManualTime()->Iterations
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
-  QApplication qt(qtArgc, qtArgv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+LUMBRA_OFFSCREEN_BENCHMARK_MAIN()
