@@ -89,18 +89,19 @@ TLabel* label(TComponent* owner, TWinControl* parent, const char* name, int l, i
   return lb;
 }
 
-// A text button: an effect label acting as a button. Until the effect
-// label exists it is a plain label with the stored caption and font.
-TLabel* textButton(TComponent* owner, TWinControl* parent, const char* name, int l, int t, int w, int h,
-                   const std::string& caption, const std::string& hint, int fontHeight, TColor color) {
-  auto* lb = new TLabel(owner);
+// A text button: an effect label acting as a button, its settings in the
+// stored order (place, hint, the effect's own, then the label's).
+TLabelEffect* textButton(TComponent* owner, TWinControl* parent, const char* name, int l, int t, int w, int h,
+                         const std::string& caption, const std::string& hint, int fontHeight, TColor color,
+                         bool autoSize = false) {
+  auto* lb = new TLabelEffect(owner);
   lb->SetName(name);
   lb->SetParent(parent);
-  lb->SetAutoSize(false);
   lb->SetBounds(l, t, w, h);
-  lb->SetCaption(caption);
   lb->SetHint(hint);
-  lb->Font().SetName("Times New Roman");
+  lb->SetAsButton(true);
+  lb->SetAutoSize(autoSize);
+  lb->SetCaption(caption);
   lb->Font().SetHeight(fontHeight);
   lb->Font().SetColor(color);
   lb->SetTransparent(true);
@@ -192,22 +193,32 @@ void TForm1::CreateBackPanel() {
 }
 
 void TForm1::CreateTitleBand() {
-  titlebar = new TLabel(this);
+  // Sunken maroon on the panel: a red layer below right, a white one above
+  // left. The stored order matters: the single writes pass through the
+  // custom style and scheme before the preset is named.
+  titlebar = new TLabelEffect(this);
   titlebar->SetName("titlebar");
   titlebar->SetParent(threed);
   titlebar->SetBounds(1, 1, 387, 27);
+  titlebar->SetHint("Lumbra - system resources, memory and modem at a glance");
+  titlebar->SetDirectionHighlight(TEffectDirection::edDownRight);
+  titlebar->SetDirectionShadow(TEffectDirection::edUpLeft);
+  titlebar->SetColourHighlight(clRed);
+  titlebar->SetColourShadow(clWhite);
+  titlebar->SetEffectStyle(TEffectStyle::esSunken);
+  titlebar->SetColourScheme(TColourScheme::csCustom);
   titlebar->SetAlign(TAlign::alTop);
   titlebar->SetAlignment(TAlignment::taCenter);
-  // Sized by the effect label's own extent; the plain label keeps the
-  // stored band.
+  // The stored band (27 pixels, the line height of the Windows face) binds
+  // the layout below it; the metric-compatible face measures a pixel less
+  // here, so the band keeps its stored size instead of following the text.
   titlebar->SetAutoSize(false);
   titlebar->SetCaption("LUMBRA'98 Deluxe");
-  titlebar->Font().SetName("Times New Roman");
-  titlebar->Font().SetHeight(-24);
-  titlebar->Font().SetStyle(kItalic);
   titlebar->Font().SetColor(clMaroon);
+  titlebar->Font().SetHeight(-24);
+  titlebar->Font().SetName("Times New Roman");
+  titlebar->Font().SetStyle(kItalic);
   titlebar->SetTransparent(true);
-  titlebar->SetHint("Lumbra - system resources, memory and modem at a glance");
 
   Bevel1 = new TBevel(this);
   Bevel1->SetName("Bevel1");
@@ -299,9 +310,8 @@ void TForm1::CreateTextButtons() {
   t->OnClick = [this](TObject* sender) { tClick(sender); };
   expand = textButton(this, threed, "expand", 78, 206, 64, 20, "&More Info", "View system Info", -15, clTeal);
   topper = textButton(this, threed, "topper", 11, 229, 44, 17, "&Offtop", "Make application normal", -15, clMaroon);
-  LabelEffect3 =
-      textButton(this, threed, "LabelEffect3", 62, 227, 39, 19, "&About", "Learn about this program!", -16, clPurple);
-  LabelEffect3->SetAutoSize(true);
+  LabelEffect3 = textButton(this, threed, "LabelEffect3", 62, 227, 39, 19, "&About", "Learn about this program!", -16,
+                            clPurple, true);
   LabelEffect1 = textButton(this, threed, "LabelEffect1", 115, 228, 27, 21, "&Exit", "Exit Program", -16, clRed);
 }
 

@@ -3,6 +3,7 @@
 // program's non-visual components.
 #pragma once
 
+#include "controls/LblEffct.h"
 #include "platform/core/vcl/extctrls.h"
 #include "platform/core/vcl/forms.h"
 #include "platform/core/vcl/gauges.h"
@@ -30,7 +31,7 @@ class TForm1 : public TForm {
 
   // Visible controls, on `threed`.
   TPanel* threed;
-  TLabel* titlebar;  // the title band; drawn as a plain label for now
+  TLabelEffect* titlebar;  // the title band
   TBevel* Bevel1;
   TLabel *Label4, *Label5, *Label6, *Label1;
   TPanel *Panel8, *Panel9, *Panel10, *Panel1;
@@ -39,7 +40,7 @@ class TForm1 : public TForm {
   TInterMeter* im;
   TPanel* Panel11;
   TPanel *tx, *rx, *cd;
-  TLabel *t, *expand, *topper, *LabelEffect3, *LabelEffect1;  // text buttons
+  TLabelEffect *t, *expand, *topper, *LabelEffect3, *LabelEffect1;  // text buttons
   TLabel* infotitle;
   TPanel *Panel12, *Panel13;
   TLabel *SpotLabel3, *SpotLabel4, *SpotLabel2, *SpotLabel1, *SpotLabel5, *SpotLabel6;

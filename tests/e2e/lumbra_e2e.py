@@ -37,6 +37,15 @@ XUTIL = os.path.join(HERE, "..", "..", "scripts", "xutil.py")
 
 TITLE = "Lumbra"
 CLIENT_SIZE = (146, 252)
+# The part of the title band and of the text buttons the narrow window
+# shows (width, height; client places are added where they are used), and
+# the colours (RRGGBB) each must hold: the maroon title's red and white
+# layers; white and black beside the buttons' blue, teal, maroon, purple
+# and red.
+TITLE_BAND = (144, 27)
+BUTTON_AREA = (136, 43)
+TITLE_COLOURS = {"800000", "FF0000", "FFFFFF"}
+BUTTON_COLOURS = {"FFFFFF", "000000", "0000FF", "008080", "800000", "800080", "FF0000"}
 START_TIMEOUT = 30.0
 STEP_TIMEOUT = 10.0
 POLL = 0.05
@@ -293,6 +302,29 @@ class Session:
                 "top-left at %d,%d, expected 0,0" % (
                     info.get("abs_x"), info.get("abs_y"), ext[0], ext[2],
                     info.get("abs_x", 0) - ext[0], info.get("abs_y", 0) - ext[2]))
+
+    def check_effect_labels(self):
+        # The narrow window shows the start of the title band and the five
+        # text buttons. Nothing is smoothed, so the layers' colours appear
+        # exactly: maroon text with red and white layers (sunken), and the
+        # buttons' colours with white and black layers (raised).
+        shot = os.path.join(self.out, "effect-labels.png")
+        state = {}
+
+        def probe():
+            info = wininfo(self.window)
+            if not info:
+                return False
+            screenshot(shot)
+            x, y = info["abs_x"], info["abs_y"]
+            state["title"] = colours(shot, *TITLE_BAND, x + 1, y + 1)
+            state["buttons"] = colours(shot, *BUTTON_AREA, x + 7, y + 206)
+            return (TITLE_COLOURS <= state["title"] and BUTTON_COLOURS <= state["buttons"])
+        if not wait_for(probe, STEP_TIMEOUT):
+            raise CheckFailed("title band colours %s (want %s), button colours %s "
+                              "(want %s)" % (sorted(state.get("title", ())), sorted(TITLE_COLOURS),
+                                             sorted(state.get("buttons", ())),
+                                             sorted(BUTTON_COLOURS)))
 
     def own_tray_windows(self):
         """Windows of this process that tint2 has taken into its panel."""
@@ -860,6 +892,7 @@ CHECKS = [
     ("window-appears", "check_window_appears"),
     ("client-area-146x252", "check_client_size"),
     ("frame-at-0-0", "check_frame_at_origin"),
+    ("effect-labels-drawn", "check_effect_labels"),
     ("tray-icon-docked", "check_tray_docked"),
     ("tray-icon-painted", "check_tray_painted"),
     ("tray-right-click-menu", "check_tray_menu"),

@@ -112,10 +112,20 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   QString s = ToQString(text);
   int w = m.horizontalAdvance(s);
   int tx = x + origin_.x, ty = y + origin_.y;
+  // A font with an escapement runs its line at that angle, counter-clockwise
+  // on screen, turned about the reference point.
+  const bool turned = font_.Escapement() % 3600 != 0;
+  if (turned) {
+    p.save();
+    p.translate(tx, ty);
+    p.rotate(-font_.Escapement() / 10.0);
+    tx = ty = 0;
+  }
   if (brush_.Style() != TBrushStyle::bsClear)
     p.fillRect(QRect(tx, ty, w, m.height()), QColor::fromRgb(ColorToQRgb(brush_.Color())));
   p.setPen(QColor::fromRgb(ColorToQRgb(font_.Color())));
   p.drawText(tx, ty + m.ascent(), s);
+  if (turned) p.restore();
   penPos_ = POINT{x + w, y};
 }
 

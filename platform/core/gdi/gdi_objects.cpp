@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <algorithm>
+#include <cstring>
 
 namespace lumbra {
 
@@ -44,15 +46,64 @@ TColor QRgbToColor(std::uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xF
 
 // ---------------------------------------------------------------- font, pen, brush
 
+struct TFont::OwnedHandle {
+  explicit OwnedHandle(HFONT h) : handle(h) {}
+  ~OwnedHandle() { DeleteObject(handle); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  HFONT handle;
+};
+
 TFont::TFont() = default;
 
 void TFont::Assign(const TFont& other) {
-  if (*this == other) return;
+  if (*this == other && handle_ == other.handle_) return;
   if (name_ != other.name_ || height_ != other.height_ || style_ != other.style_) resolved_ = other.resolved_;
   name_ = other.name_;
   height_ = other.height_;
   style_ = other.style_;
   color_ = other.color_;
+  escapement_ = other.escapement_;
+  handle_ = other.handle_;
+  Changed();
+}
+
+void TFont::dropHandle() {
+  handle_.reset();
+  escapement_ = 0;
+}
+
+HFONT TFont::Handle() const {
+  if (!handle_) {
+    LOGFONTA lf;
+    lf.lfHeight = height_;
+    lf.lfEscapement = escapement_;
+    lf.lfOrientation = escapement_;
+    lf.lfWeight = (style_ & fsBold) ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = (style_ & fsItalic) ? 1 : 0;
+    lf.lfUnderline = (style_ & fsUnderline) ? 1 : 0;
+    lf.lfStrikeOut = (style_ & fsStrikeOut) ? 1 : 0;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    std::strncpy(lf.lfFaceName, name_.c_str(), LF_FACESIZE - 1);
+    handle_ = std::make_shared<const OwnedHandle>(CreateFontIndirectA(lf));
+  }
+  return handle_->handle;
+}
+
+void TFont::SetHandle(HFONT handle) {
+  if (handle_ && handle_->handle == handle) return;
+  LOGFONTA lf;
+  if (GetObjectA(handle, sizeof lf, &lf) != static_cast<int>(sizeof lf)) return;
+  std::string name(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+  TFontStyles style = static_cast<TFontStyles>((lf.lfWeight >= FW_BOLD ? fsBold : 0) | (lf.lfItalic ? fsItalic : 0) |
+                                               (lf.lfUnderline ? fsUnderline : 0) | (lf.lfStrikeOut ? fsStrikeOut : 0));
+  if (name != name_ || lf.lfHeight != height_ || style != style_) resolved_.reset();
+  name_ = name;
+  height_ = lf.lfHeight;
+  style_ = style;
+  escapement_ = lf.lfEscapement;
+  handle_ = std::make_shared<const OwnedHandle>(handle);
   Changed();
 }
 
@@ -60,6 +111,7 @@ void TFont::SetName(const std::string& name) {
   if (name == name_) return;
   name_ = name;
   resolved_.reset();
+  dropHandle();
   Changed();
 }
 
@@ -67,6 +119,7 @@ void TFont::SetHeight(int height) {
   if (height == height_) return;
   height_ = height;
   resolved_.reset();
+  dropHandle();
   Changed();
 }
 
@@ -82,6 +135,7 @@ void TFont::SetStyle(TFontStyles style) {
   if (style == style_) return;
   style_ = style;
   resolved_.reset();
+  dropHandle();
   Changed();
 }
 

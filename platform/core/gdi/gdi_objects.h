@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/gdi/font_handles.h"
 #include "platform/core/vcl/classes.h"
 #include "platform/core/wintypes.h"
 
@@ -94,18 +95,36 @@ class TFont : public TGraphicsObject {
   TColor Color() const { return color_; }
   void SetColor(TColor color);
 
+  // The font object behind this font, made on first use; a colour change
+  // keeps it, any other change replaces it.
+  HFONT Handle() const;
+  // Takes on the font a handle describes (face, height, style, direction);
+  // the font owns the handle from then on. An unknown handle is ignored.
+  void SetHandle(HFONT handle);
+  // Direction of the text in tenths of a degree, counter-clockwise; only a
+  // handle can set it.
+  LONG Escapement() const { return escapement_; }
+
   // The Qt font this resolves to (family substitutes for the Windows faces,
   // no smoothing).
   QFont ToQFont() const;
   bool operator==(const TFont& o) const {
-    return name_ == o.name_ && height_ == o.height_ && style_ == o.style_ && color_ == o.color_;
+    return name_ == o.name_ && height_ == o.height_ && style_ == o.style_ && color_ == o.color_ &&
+           escapement_ == o.escapement_;
   }
 
  private:
+  struct OwnedHandle;
+  // A property other than the colour changed: the handle no longer fits.
+  void dropHandle();
+
   std::string name_ = "MS Sans Serif";
   int height_ = -11;
   TFontStyles style_ = 0;
   TColor color_ = clWindowText;
+  LONG escapement_ = 0;
+  // Shared by copies of the font (Assign); deleted with the last of them.
+  mutable std::shared_ptr<const OwnedHandle> handle_;
   // Resolving a face is costly (fontconfig); the result is kept until a
   // property other than the colour changes.
   mutable std::shared_ptr<const QFont> resolved_;

@@ -179,7 +179,6 @@ void TControl::WndProc(TMessage& message) {
 void TControl::Paint(TCanvas& /*canvas*/) {}
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  if (button == TMouseButton::mbLeft) clicking_ = true;
   if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
 }
 

@@ -340,6 +340,8 @@ void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
       TMouseButton b = msg == WM_LBUTTONDOWN   ? TMouseButton::mbLeft
                        : msg == WM_RBUTTONDOWN ? TMouseButton::mbRight
                                                : TMouseButton::mbMiddle;
+      // The press arms the click whatever the control's own handler does.
+      if (b == TMouseButton::mbLeft) target->clicking_ = true;
       target->MouseDown(b, shift, cx, cy);
       break;
     }
@@ -366,8 +368,10 @@ void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
       bool inside = cx >= 0 && cy >= 0 && cx < target->Width() && cy < target->Height();
       bool click = b == TMouseButton::mbLeft && target->clicking_ && inside;
       target->clicking_ = false;
-      target->MouseUp(b, shift, cx, cy);
+      // The click comes first, as the class library's release does: a
+      // handler sees the control still in its pressed look.
       if (click) target->Click();
+      target->MouseUp(b, shift, cx, cy);
       if (b == TMouseButton::mbRight && inside) contextPopup(target, cx, cy);
       break;
     }

@@ -416,6 +416,16 @@ void TButton::MouseMove(TShiftState shift, int x, int y) {
   if (mouseDown_) setPressed(ClientRect().contains(x, y) || spaceDown_);
 }
 
+// A push button comes out before it reports the click, so a handler that
+// takes its time shows it released.
+void TButton::Click() {
+  if (mouseDown_) {
+    mouseDown_ = false;
+    setPressed(spaceDown_);
+  }
+  TWinControl::Click();
+}
+
 void TButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == TMouseButton::mbLeft) {
     mouseDown_ = false;
