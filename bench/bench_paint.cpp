@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "bench/offscreen_main.h"
 #include "platform/sim/sim_machine.h"
 
 namespace {
@@ -66,13 +67,4 @@ BENCHMARK(BM_MainWindowPaint_PlainLabels)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
-  QApplication qt(qtArgc, qtArgv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+LUMBRA_OFFSCREEN_BENCHMARK_MAIN()
