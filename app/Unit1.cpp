@@ -327,7 +327,7 @@ void TForm1::CreateInformationPanel() {
   Panel13->SetCaption(" ");
 
   struct Info {
-    TLabel** left;
+    TSpotLabel** left;
     const char* leftName;
     const char* caption;
     TLabel** right;
@@ -344,7 +344,7 @@ void TForm1::CreateInformationPanel() {
   };
   int row = 0;
   for (const Info& in : infos) {
-    auto* l = new TLabel(this);
+    auto* l = new TSpotLabel(this);
     l->SetName(in.leftName);
     l->SetParent(Panel12);
     l->SetAutoSize(false);
@@ -355,6 +355,8 @@ void TForm1::CreateInformationPanel() {
     l->Font().SetColor(clNavy);
     l->SetTransparent(true);
     l->SetHint(in.hint);
+    l->SetNormalColor(clNavy);
+    l->SetSpotColor(clNavy);
     *in.left = l;
     auto* r = new TLabel(this);
     r->SetName(in.rightName);

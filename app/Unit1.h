@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/LblEffct.h"
+#include "controls/SpotLabel.h"
 #include "platform/core/vcl/extctrls.h"
 #include "platform/core/vcl/forms.h"
 #include "platform/core/vcl/gauges.h"
@@ -43,7 +44,7 @@ class TForm1 : public TForm {
   TLabelEffect *t, *expand, *topper, *LabelEffect3, *LabelEffect1;  // text buttons
   TLabel* infotitle;
   TPanel *Panel12, *Panel13;
-  TLabel *SpotLabel3, *SpotLabel4, *SpotLabel2, *SpotLabel1, *SpotLabel5, *SpotLabel6;
+  TSpotLabel *SpotLabel3, *SpotLabel4, *SpotLabel2, *SpotLabel1, *SpotLabel5, *SpotLabel6;
   TLabel *Label9, *Label10, *Label11, *Label12, *Label13, *Label14;
   TLabel *Label3, *Label7, *Label8;
   TEdit *Edit1, *Edit2, *connected;

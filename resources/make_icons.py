@@ -10,6 +10,8 @@ Run from anywhere; the files are written beside this script:
               the tray pictures for a heavily (red), moderately (yellow) and
               lightly (green) used system heap (16x16, 32x32)
   SIZER.cur   a four-headed move arrow, hot spot at the top-left pixel
+  8888.cur    the link hand: a pointing hand, index finger up, black outline
+              filled with white, hot spot at the top-left pixel
 """
 
 import os
@@ -204,6 +206,39 @@ def sizer():
     return pixels, n
 
 
+def link_hand():
+    """A pointing hand, index finger upward, the fingertip in the top-left
+    corner so the hot spot (0, 0) is where it points. The hand is a union of
+    rounded boxes: its edge is black, its inside white, and black lines part
+    the folded fingers."""
+    n = 32
+    # (left, top, right, bottom), both corners included.
+    parts = [
+        (0, 0, 5, 15),     # index finger
+        (5, 6, 10, 15),    # middle finger, folded
+        (10, 7, 15, 15),   # ring finger
+        (15, 9, 19, 15),   # little finger
+        (0, 14, 19, 23),   # palm
+        (2, 24, 17, 27),   # wrist
+    ]
+    inside = set()
+    for (x0, y0, x1, y1) in parts:
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                if (x, y) in ((x0, y0), (x1, y0)) and y0 < 14:
+                    continue  # rounded fingertips
+                inside.add((x, y))
+    pixels = [[None] * n for _ in range(n)]
+    for (x, y) in inside:
+        edge = any((x + dx, y + dy) not in inside for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+        pixels[y][x] = 'B' if edge else 'W'
+    # Where one folded finger meets the next.
+    for x, top in ((5, 6), (10, 7), (15, 9)):
+        for y in range(top, 13):
+            pixels[y][x] = 'B'
+    return pixels, n
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
 
@@ -217,6 +252,8 @@ def main():
     write_ico(out('3.ico'), [load(16, 0.2, LIME), load(32, 0.2, LIME)])
     pixels, n = sizer()
     write_directory(out('SIZER.cur'), 2, [(n, 2, 0, 0, dib_1bit_cursor(pixels, n))])
+    pixels, n = link_hand()
+    write_directory(out('8888.cur'), 2, [(n, 2, 0, 0, dib_1bit_cursor(pixels, n))])
 
 
 if __name__ == '__main__':

@@ -20,6 +20,7 @@
 #include "platform/core/kernel/regedit4.h"
 #include "platform/core/kernel/registry.h"
 #include "platform/core/kernel/registry_store.h"
+#include "platform/core/platform.h"
 #include "platform/core/vcl/exceptions.h"
 #include "platform/linux/registry_file_store.h"
 #include "platform/sim/sim_machine.h"
@@ -294,7 +295,12 @@ TEST_F(RegistryApi, AccessRightsAreEnforced) {
   EXPECT_EQ(RegSetValueExA(k, "a", 0, REG_SZ, reinterpret_cast<const BYTE*>("b"), 1), ERROR_ACCESS_DENIED);
   RegCloseKey(k);
 
-  // A root without a store can't be opened.
+  // The classes root is read-only; without a store it can't be opened.
+  m.classes.addKey(".html");
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, ".html", 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExA(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>("b"), 1), ERROR_ACCESS_DENIED);
+  RegCloseKey(k);
+  CurrentPlatform().classesRegistry = nullptr;
   EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, ".html", 0, KEY_READ, &k), ERROR_INVALID_HANDLE);
 }
 

@@ -14,12 +14,14 @@ struct Platform {
   DisplayHost* display = nullptr;
   RegistryStore* userRegistry = nullptr;     // HKEY_CURRENT_USER
   RegistryStore* machineRegistry = nullptr;  // HKEY_LOCAL_MACHINE (read-only view)
+  RegistryStore* classesRegistry = nullptr;  // HKEY_CLASSES_ROOT (read-only view)
   SystemFacts* system = nullptr;
   NotificationArea* tray = nullptr;
   PortIo* ports = nullptr;               // I/O ports (the PC speaker)
   DialupSource* dialup = nullptr;        // the dial-up program and its link
   KernelTables* kernelTables = nullptr;  // what the free-resources probe reads
   ProcessHost* process = nullptr;        // this process: its program file, id and file reads
+  Launcher* launcher = nullptr;          // the desktop's opener of documents and addresses
 };
 
 // The current platform. Aborts with a clear message if none is installed.

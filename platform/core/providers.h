@@ -23,6 +23,7 @@ class PortIo;            // ports.h
 class DialupSource;      // dialup.h
 class KernelTables;      // kernel_tables.h
 class ProcessHost;       // process_host.h
+class Launcher;          // launcher.h
 
 // Time and the outer event loop. The core keeps its own queue of posted
 // messages and its timers (messages.h); the host tells it when to run them.

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include "platform/linux/classes_view.h"
 #include "platform/linux/end_requests.h"
 #include "platform/linux/inotify_notices.h"
 #include "platform/linux/linux_ports.h"
@@ -13,6 +14,7 @@
 #include "platform/linux/qt_host.h"
 #include "platform/linux/qt_notification_area.h"
 #include "platform/linux/registry_file_store.h"
+#include "platform/linux/xdg_launcher.h"
 
 namespace lumbra::linuxp {
 
@@ -21,22 +23,26 @@ LinuxBackend::LinuxBackend()
       display_(std::make_unique<QtDisplay>()),
       user_(std::make_unique<FileRegistryStore>()),
       machine_(std::make_unique<MachineView>()),
+      classes_(std::make_unique<ClassesView>()),
       facts_(std::make_unique<ProcSystemFacts>()),
       tray_(std::make_unique<QtNotificationArea>()),
       ports_(std::make_unique<LinuxPorts>()),
       kernel_(std::make_unique<ProcKernelTables>()),
       dialup_(std::make_unique<PppDialup>()),
-      files_(std::make_unique<InotifyNotices>()) {
+      files_(std::make_unique<InotifyNotices>()),
+      launcher_(std::make_unique<XdgLauncher>()) {
   Platform p;
   p.events = events_.get();
   p.display = display_.get();
   p.userRegistry = user_.get();
   p.machineRegistry = machine_.get();
+  p.classesRegistry = classes_.get();
   p.system = facts_.get();
   p.tray = tray_.get();
   p.ports = ports_.get();
   p.kernelTables = kernel_.get();
   p.dialup = dialup_.get();
+  p.launcher = launcher_.get();
   // Without inotify (or its limits reached) every read looks at the file.
   InotifyNotices* notices = nullptr;
   if (files_->fd() >= 0) {

@@ -1,6 +1,7 @@
 // The real machine: Qt on X11 for windows, input and the event loop; the
-// per-user registry file; the read-only machine view; /proc and /sys; the
-// notification area through Qt's tray icon. A QApplication must exist first.
+// per-user registry file; the read-only machine and classes views; /proc and
+// /sys; the notification area through Qt's tray icon; xdg-open as the
+// desktop's opener. A QApplication must exist first.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,8 @@ class QtEventHost;
 class QtDisplay;
 class FileRegistryStore;
 class MachineView;
+class ClassesView;
+class XdgLauncher;
 class ProcSystemFacts;
 class QtNotificationArea;
 class LinuxPorts;
@@ -34,6 +37,7 @@ class LinuxBackend : public Backend {
   std::unique_ptr<QtDisplay> display_;
   std::unique_ptr<FileRegistryStore> user_;
   std::unique_ptr<MachineView> machine_;
+  std::unique_ptr<ClassesView> classes_;
   std::unique_ptr<ProcSystemFacts> facts_;
   std::unique_ptr<QtNotificationArea> tray_;
   std::unique_ptr<LinuxPorts> ports_;
@@ -42,6 +46,7 @@ class LinuxBackend : public Backend {
   std::unique_ptr<InotifyNotices> files_;
   std::unique_ptr<QSocketNotifier> filesReady_;
   std::unique_ptr<LinuxProcess> process_;  // reads through files_: goes first
+  std::unique_ptr<XdgLauncher> launcher_;
   std::unique_ptr<EndRequests> endRequests_;
 };
 

@@ -30,12 +30,14 @@ SimMachine::SimMachine() {
   p.display = &display;
   p.userRegistry = &user;
   p.machineRegistry = &machine;
+  p.classesRegistry = &classes;
   p.system = &facts;
   p.tray = &tray;
   p.ports = &ports;
   p.kernelTables = &kernel;
   p.dialup = &dialup;
   p.process = &process;
+  p.launcher = &launcher;
   install(p);
 }
 

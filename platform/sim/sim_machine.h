@@ -11,6 +11,7 @@
 #include "platform/sim/sim_display.h"
 // -- sim providers of the other services (each owned by its unit) --
 #include "platform/sim/sim_kernel_tables.h"
+#include "platform/sim/sim_launcher.h"
 #include "platform/sim/sim_notification_area.h"
 #include "platform/sim/sim_ports.h"
 #include "platform/sim/sim_process.h"
@@ -55,12 +56,14 @@ class SimMachine : public Backend {
   SimDisplay display;
   SimRegistryStore user{false};
   SimRegistryStore machine{true};
+  SimRegistryStore classes{true};  // file types and their open commands
   SimSystemFacts facts;
   SimNotificationArea tray;
   SimPorts ports;
   SimKernelTables kernel;
   SimDialup dialup;
   SimProcess process;
+  SimLauncher launcher;
 };
 
 }  // namespace lumbra::sim

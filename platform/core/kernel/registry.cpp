@@ -72,9 +72,8 @@ RegistryStore* RootStore(HKEY root) {
   switch (root) {
     case HKEY_CURRENT_USER: return CurrentPlatform().userRegistry;
     case HKEY_LOCAL_MACHINE: return CurrentPlatform().machineRegistry;
-    default:
-      // HKEY_CLASSES_ROOT has no store until the platform carries one.
-      return nullptr;
+    case HKEY_CLASSES_ROOT: return CurrentPlatform().classesRegistry;
+    default: return nullptr;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/gdi/graphics.h"
@@ -40,6 +41,8 @@ TScreen* Screen() {
 }
 
 HINSTANCE HInstance() { return 0x400000; }
+
+HCURSOR LoadCursorA(HINSTANCE instance, WORD id) { return LoadCursorA(instance, std::to_string(id)); }
 
 HCURSOR LoadCursorA(HINSTANCE /*instance*/, const std::string& name) {
   InitResources();

@@ -21,8 +21,10 @@ class TScreen {
 };
 TScreen* Screen();
 
-// Loads a cursor from the program's resources by name (":/lumbra/<name>.cur").
+// Loads a cursor from the program's resources by name (":/lumbra/<name>.cur")
+// or by integer identifier (":/lumbra/<id>.cur"); 0 when there is none.
 HCURSOR LoadCursorA(HINSTANCE instance, const std::string& name);
+HCURSOR LoadCursorA(HINSTANCE instance, WORD id);
 HINSTANCE HInstance();
 
 }  // namespace lumbra
