@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/Unit2.h"
 #include "platform/core/gdi/resources.h"
 #include "platform/core/kernel/registry.h"
 #include "platform/core/vcl/sysutils.h"
@@ -312,6 +313,7 @@ void TForm1::CreateTextButtons() {
   topper = textButton(this, threed, "topper", 11, 229, 44, 17, "&Offtop", "Make application normal", -15, clMaroon);
   LabelEffect3 = textButton(this, threed, "LabelEffect3", 62, 227, 39, 19, "&About", "Learn about this program!", -16,
                             clPurple, true);
+  LabelEffect3->OnClick = [this](TObject* sender) { LabelEffect3Click(sender); };
   LabelEffect1 = textButton(this, threed, "LabelEffect1", 115, 228, 27, 21, "&Exit", "Exit Program", -16, clRed);
 }
 
@@ -548,6 +550,9 @@ void TForm1::ApplySettings() {
     Form1->SetClientWidth(kNarrowClientWidth);
   }
 }
+
+// "&About": shown until it is clicked; its hide timer is not started.
+void TForm1::LabelEffect3Click(TObject* /*Sender*/) { Form2->Show(); }
 
 // The caption names what the next click does.
 void TForm1::tClick(TObject* /*Sender*/) {

@@ -72,6 +72,7 @@ class TForm1 : public TForm {
   void FormCreate(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void tClick(TObject* Sender);
+  void LabelEffect3Click(TObject* Sender);
   void Timer1Timer(TObject* Sender);
   void Button1Click(TObject* Sender);
   // The modem presentation.

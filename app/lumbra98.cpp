@@ -1,6 +1,7 @@
 #include "app/lumbra98.h"
 
 #include "app/Unit1.h"
+#include "app/Unit2.h"
 #include "platform/core/vcl/forms.h"
 
 namespace lumbra {
@@ -10,6 +11,7 @@ int LumbraMain() {
   app->Initialize();
   app->SetHelpFile("lumbra98.hlp");
   app->CreateForm(Form1);
+  app->CreateForm(Form2);
   app->Run();
   return app->ExitCode();
 }

@@ -1,0 +1,120 @@
+// The splash and about window on the simulated machine: shown at start for
+// three seconds, top-most while shown with the main window's own top-most
+// state set aside, closed by a click on its free surface only.
+#include <gtest/gtest.h>
+
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "platform/core/user/windows.h"
+#include "platform/sim/sim_machine.h"
+#include "tests/shipped_files.h"
+
+namespace lumbra {
+namespace {
+
+class AboutWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"1.ico", "2.ico", "3.ico"}) m.process.files[name] = ShippedFile(name);
+  }
+  void TearDown() override {
+    Form1 = nullptr;
+    Form2 = nullptr;
+  }
+  // As the program starts: the main window, then this one.
+  void Start() {
+    Application()->Initialize();
+    Application()->CreateForm(Form1);
+    Application()->CreateForm(Form2);
+  }
+  void Click(int x, int y) {
+    HWND h = Form2->Handle();
+    HostSendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    HostSendMessage(h, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+  // The "&About" text button of the main window.
+  void PressAbout() {
+    HWND h = Form1->Handle();
+    const LPARAM at = MAKELPARAM(72, 235);
+    HostSendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    HostSendMessage(h, WM_LBUTTONUP, 0, at);
+  }
+  bool MainOnTop() { return IsTopMost(Form1->Handle()); }
+  bool Shown() { return IsWindowVisible(Form2->Handle()) != FALSE; }
+
+  sim::SimMachine m;
+};
+
+TEST_F(AboutWindow, TheSplashSetsTheMainWindowsTopMostStateAsideForThreeSeconds) {
+  Start();
+  ASSERT_TRUE(Shown());
+  EXPECT_TRUE(IsTopMost(Form2->Handle()));
+  EXPECT_FALSE(MainOnTop());
+  EXPECT_TRUE(SavedOnTop);
+  // Borderless, centred on the screen, no taskbar button of its own.
+  EXPECT_EQ(Form2->ClientWidth(), 313);
+  EXPECT_EQ(Form2->ClientHeight(), 110);
+  EXPECT_EQ(Form2->Width(), 313);
+  EXPECT_EQ(Form2->Left(), (GetSystemMetrics(SM_CXSCREEN) - 313) / 2);
+  EXPECT_EQ(Form2->Top(), (GetSystemMetrics(SM_CYSCREEN) - 110) / 2);
+  EXPECT_EQ(m.display.windows[Form2->Handle()].owner, Application()->Handle());
+  EXPECT_EQ(m.display.windows[Form1->Handle()].owner, HWND(0));
+
+  m.Advance(2999);
+  EXPECT_TRUE(Shown());
+  EXPECT_FALSE(MainOnTop());
+  m.Advance(1);
+  EXPECT_FALSE(Shown());
+  EXPECT_FALSE(IsTopMost(Form2->Handle()));
+  EXPECT_TRUE(MainOnTop());
+  EXPECT_FALSE(Form2->Timer1->Enabled());
+}
+
+TEST_F(AboutWindow, AStartWithOnTopOffLeavesTheMainWindowNormalAfterTheSplash) {
+  m.user.putString("Software\\lumbra", "ontop", "false");
+  Start();
+  EXPECT_FALSE(SavedOnTop);
+  m.Advance(3000);
+  EXPECT_FALSE(MainOnTop());
+}
+
+TEST_F(AboutWindow, AboutDuringTheSplashOnlyBringsItToTheFront) {
+  Start();
+  m.Advance(1000);
+  PressAbout();
+  EXPECT_TRUE(Shown());
+  m.Advance(2000);
+  EXPECT_FALSE(Shown()) << "the splash's timer still runs out";
+  EXPECT_TRUE(MainOnTop());
+}
+
+TEST_F(AboutWindow, AfterAboutItStaysUntilItsFreeSurfaceIsClicked) {
+  Start();
+  m.Advance(3000);
+  PressAbout();
+  EXPECT_TRUE(Shown());
+  EXPECT_FALSE(MainOnTop());
+  m.Advance(60000);
+  EXPECT_TRUE(Shown());
+  // The title and the credit line take their own clicks.
+  Click(150, 15);
+  Click(150, 52);
+  EXPECT_TRUE(Shown());
+  Click(8, 100);
+  EXPECT_FALSE(Shown());
+  EXPECT_TRUE(MainOnTop());
+}
+
+TEST_F(AboutWindow, ATopMostChangeWhileShownIsUndoneWhenItCloses) {
+  m.user.putString("Software\\lumbra", "ontop", "false");
+  Start();
+  m.Advance(3000);
+  Form2->Show();
+  Form1->topit->SetOnTop(true);  // the main window's button, while this is up
+  Form2->Close();
+  EXPECT_FALSE(Shown());
+  EXPECT_FALSE(MainOnTop()) << "the state saved when it was shown comes back";
+}
+
+}  // namespace
+}  // namespace lumbra
