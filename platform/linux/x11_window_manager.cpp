@@ -129,18 +129,21 @@ void X11WindowManager::setSkipTaskbar(WindowId window, bool skip, bool mapped) {
   xcb_flush(connection_);
 }
 
+void X11WindowManager::askWindowManager(WindowId window, std::uint32_t type,
+                                        std::initializer_list<std::uint32_t> data) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = type;
+  std::copy(data.begin(), data.end(), event.data.data32);
+  xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+}
+
 void X11WindowManager::setState(WindowId window, std::uint32_t state, bool on, bool mapped) {
   if (mapped) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = wmState_;
-    event.data.data32[0] = on ? kStateAdd : kStateRemove;
-    event.data.data32[1] = state;
-    event.data.data32[3] = kSourceApplication;
-    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
+    askWindowManager(window, wmState_, {on ? kStateAdd : kStateRemove, state, 0, kSourceApplication});
   } else {
     // Other states in the property (the toolkit's, the taskbar's) stay.
     std::vector<std::uint32_t> states = values32(getProperty(connection_, window, wmState_, XCB_ATOM_ATOM, kMaxStates));
@@ -167,13 +170,7 @@ std::optional<ReportedFrame> X11WindowManager::estimateFrame() {
   const xcb_window_t probe = xcb_generate_id(connection_);
   xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     XCB_COPY_FROM_PARENT, 0, nullptr);
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = probe;
-  event.type = requestFrameExtents_;
-  xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&event));
+  askWindowManager(probe, requestFrameExtents_, {});
   xcb_flush(connection_);
   // The answer is a property set on the window: asked for until it is
   // there, for a short while only.
@@ -189,17 +186,10 @@ std::optional<ReportedFrame> X11WindowManager::estimateFrame() {
 
 bool X11WindowManager::moveFrame(WindowId window, int x, int y) {
   if (moveResize_ == XCB_ATOM_NONE) return false;
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = window;
-  event.type = moveResize_;
   // North-west gravity: the point given is the frame's top-left.
-  event.data.data32[0] = XCB_GRAVITY_NORTH_WEST | kMoveResizeX | kMoveResizeY | kMoveResizeFromApplication;
-  event.data.data32[1] = static_cast<std::uint32_t>(x);
-  event.data.data32[2] = static_cast<std::uint32_t>(y);
-  xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&event));
+  askWindowManager(window, moveResize_,
+                   {XCB_GRAVITY_NORTH_WEST | kMoveResizeX | kMoveResizeY | kMoveResizeFromApplication,
+                    static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)});
   xcb_flush(connection_);
   return true;
 }

@@ -11,6 +11,7 @@
 #include <QAbstractNativeEventFilter>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -61,6 +62,9 @@ class X11WindowManager : public QAbstractNativeEventFilter {
   std::uint32_t atom(const char* name);
   bool supported(std::uint32_t atom);
   void setState(WindowId window, std::uint32_t state, bool on, bool mapped);
+  // An EWMH client message about `window`, sent to the root window where
+  // the window manager listens (at most five values).
+  void askWindowManager(WindowId window, std::uint32_t type, std::initializer_list<std::uint32_t> data);
 
   xcb_connection_t* connection_;
   std::uint32_t root_;
