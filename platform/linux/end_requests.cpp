@@ -43,7 +43,8 @@ extern "C" void onEndSignal(int signo) {
 // X; the frame is the one last seen, so the saved place and size stay right.
 class LostDisplay : public DisplayHost {
  public:
-  LostDisplay(FrameExtents framed, POINT screen) : framed_(framed), screen_(screen) {}
+  LostDisplay(FrameExtents titled, FrameExtents bordered, POINT screen)
+      : titled_(titled), bordered_(bordered), screen_(screen) {}
   void createWindow(HWND, HostWindowKind) override {}
   void destroyWindow(HWND) override {}
   void setCaption(HWND, const std::string&) override {}
@@ -58,8 +59,11 @@ class LostDisplay : public DisplayHost {
   void invalidate(HWND, const RECT*) override {}
   void setForeground(HWND) override {}
   FrameExtents frameExtents(HWND, DWORD style) override {
-    if ((style & WS_CAPTION) != WS_CAPTION && !(style & WS_THICKFRAME)) return FrameExtents{0, 0, 0, 0, 0};
-    return framed_;
+    switch (DecorationsFor(style)) {
+      case Decorations::Full: return titled_;
+      case Decorations::BorderOnly: return bordered_;
+      default: return FrameExtents{0, 0, 0, 0, 0};
+    }
   }
   POINT cursorPos() override { return POINT{}; }
   POINT screenSize() override { return screen_; }
@@ -71,7 +75,7 @@ class LostDisplay : public DisplayHost {
   UINT popupMenu(HWND, const std::vector<HostMenuItem>&, int, int) override { return 0; }
 
  private:
-  FrameExtents framed_;
+  FrameExtents titled_, bordered_;
   POINT screen_;
 };
 
@@ -139,7 +143,8 @@ void EndRequests::serveSignals() {
 
 void EndRequests::endAfterDisplayLost() {
   if (!programRunning() || !g_display) return;
-  static LostDisplay lost(g_display->frameExtents(0, WS_CAPTION), g_display->screenSize());
+  static LostDisplay lost(g_display->frameExtents(0, WS_CAPTION), g_display->frameExtents(0, WS_BORDER),
+                          g_display->screenSize());
   CurrentPlatform().display = &lost;
   lost.logError("the display connection is gone; saving settings before the end");
   HostEndSession();

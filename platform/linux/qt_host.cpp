@@ -299,12 +299,6 @@ constexpr int kReframeTimeoutMs = 1000;
 // and an 18-pixel caption.
 constexpr ReportedFrame kDefaultTitledFrame{3, 3, 21, 3};
 
-Decorations decorationsFor(DWORD style) {
-  if ((style & WS_CAPTION) == WS_CAPTION) return Decorations::Full;
-  if (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) return Decorations::BorderOnly;
-  return Decorations::None;
-}
-
 // Off X11 the toolkit's flags carry both wishes; changing them through the
 // window handle keeps the window mapped.
 void applyToolkitFlags(HostWidget* w) {
@@ -316,6 +310,12 @@ void applyToolkitFlags(HostWidget* w) {
 }
 
 }  // namespace
+
+Decorations DecorationsFor(DWORD style) {
+  if ((style & WS_CAPTION) == WS_CAPTION) return Decorations::Full;
+  if (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) return Decorations::BorderOnly;
+  return Decorations::None;
+}
 
 QtDisplay::QtDisplay() : wm_(X11WindowManager::Connect()) {
   if (!wm_) return;
@@ -451,7 +451,7 @@ void QtDisplay::setMinimized(HWND h, bool minimized) {
 void QtDisplay::setStyle(HWND h, DWORD style, DWORD /*exStyle*/) {
   auto* w = widget(h);
   if (!w || w->kind() != HostWindowKind::Normal) return;
-  Decorations d = decorationsFor(style);
+  Decorations d = DecorationsFor(style);
   if (d == w->decorations) return;
   w->decorations = d;
   if (wm_ && w->isVisible()) holdFramePos(w);
@@ -521,7 +521,7 @@ ReportedFrame QtDisplay::frameFor(HostWidget* w, Decorations decorations) const 
 }
 
 FrameExtents QtDisplay::frameExtents(HWND h, DWORD style) {
-  const Decorations decorations = decorationsFor(style);
+  const Decorations decorations = DecorationsFor(style);
   if (decorations == Decorations::None) return FrameExtents{0, 0, 0, 0, 0};
   HostWidget* w = widget(h);
   const ReportedFrame bordered = frameFor(w, Decorations::BorderOnly);

@@ -40,6 +40,9 @@ class QtEventHost : public QObject, public EventHost {
 
 class HostWidget;
 
+// What the window manager draws around a window of these style bits.
+Decorations DecorationsFor(DWORD style);
+
 class QtDisplay : public DisplayHost {
  public:
   QtDisplay();
