@@ -14,9 +14,7 @@ namespace {
 
 class AboutWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : {"1.ico", "2.ico", "3.ico"}) m.process.files[name] = ShippedFile(name);
-  }
+  void SetUp() override { ShipIconFiles(m.process.files); }
   void TearDown() override {
     Form1 = nullptr;
     Form2 = nullptr;

@@ -117,7 +117,7 @@ TEST_F(EffectLabel, EachSchemeSetsItsThreeColoursAndBecomesTheCustomOne) {
     TColor highlight, shadow, text;
   };
   const Case cases[] = {
-      {csText, clWhite, clGray, clBlack},     {csWindows, clWhite, clBlack, clGray},
+      {csText, clWhite, clGray, clBlack},       {csWindows, clWhite, clBlack, clGray},
       {csEmbossed, clWhite, clBlack, clSilver}, {csGold, clYellow, clBlack, clOlive},
       {csSteel, clAqua, clNavy, clTeal},
   };
@@ -511,7 +511,7 @@ TEST_F(EffectLabel, RotatedCaptionTurnsAboutItsMiddle) {
 class MainWindowEffectLabels : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"1.ico", "2.ico", "3.ico"}) m.process.files[name] = ShippedFile(name);
+    ShipIconFiles(m.process.files);
     Application()->Initialize();
     Application()->CreateForm(Form1);
     Form1->SetClientWidth(389);

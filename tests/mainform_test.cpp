@@ -21,7 +21,7 @@ namespace {
 class MainForm : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"1.ico", "2.ico", "3.ico"}) m.process.files[name] = ShippedFile(name);
+    ShipIconFiles(m.process.files);
     m.facts.memory.totalPhys = 66'596'864;
     m.facts.versionInfo = VersionFacts{VER_PLATFORM_WIN32_WINDOWS, 4, 0, 0x040A0457u, ""};  // build 1111
     m.machine.putString("Software\\Microsoft\\Windows\\CurrentVersion", "RegisteredOwner", "Ada Lovelace");

@@ -22,7 +22,7 @@ class Sampling : public ::testing::Test {
   // The icon files are looked for in the current directory: here, the
   // simulated machine's files.
   void SetUp() override {
-    for (const char* name : {"1.ico", "2.ico", "3.ico"}) m.process.files[name] = ShippedFile(name);
+    ShipIconFiles(m.process.files);
     m.facts.memory.totalPhys = 66'596'864;
     m.facts.memory.availPhys = 229'376;
     Application()->Initialize();

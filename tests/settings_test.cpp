@@ -20,7 +20,7 @@ constexpr const char* kKey = "Software\\lumbra";
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"1.ico", "2.ico", "3.ico"}) m.process.files[name] = ShippedFile(name);
+    ShipIconFiles(m.process.files);
     Application()->SetTitle("Lumbra");
   }
   void TearDown() override { Form1 = nullptr; }
@@ -91,7 +91,7 @@ TEST_F(Settings, StoredTextsAreAppliedAndOnlyExactlyTrueCountsAsTrue) {
     SCOPED_TRACE(std::string(c.title) + "/" + c.ontop + "/" + c.extended + "/" + c.update);
     Form1 = nullptr;
     sim::SimMachine local;
-    for (const char* name : {"1.ico", "2.ico", "3.ico"}) local.process.files[name] = ShippedFile(name);
+    ShipIconFiles(local.process.files);
     local.user.putString(kKey, "title", c.title);
     local.user.putString(kKey, "ontop", c.ontop);
     local.user.putString(kKey, "extended", c.extended);
@@ -203,7 +203,7 @@ TEST_F(Settings, TheEndOfTheSessionSavesAndEndsEvenWhenTheSaveFails) {
     SCOPED_TRACE(failing ? "failing save" : "save");
     Form1 = nullptr;
     sim::SimMachine local;
-    for (const char* name : {"1.ico", "2.ico", "3.ico"}) local.process.files[name] = ShippedFile(name);
+    ShipIconFiles(local.process.files);
     HWND desktop = CreateWindowExA(0, "Progman", "Program Manager", WS_VISIBLE, 0, 0, 640, 480);
     Application()->Initialize();
     Application()->CreateForm(Form1);

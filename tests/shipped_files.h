@@ -22,4 +22,11 @@ inline std::vector<std::uint8_t> ShippedFile(const std::string& name) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The three band pictures the sampling tick loads by bare name, given to a
+// simulated process's files.
+template <typename Files>
+void ShipIconFiles(Files& files) {
+  for (const char* name : {"1.ico", "2.ico", "3.ico"}) files[name] = ShippedFile(name);
+}
+
 }  // namespace lumbra

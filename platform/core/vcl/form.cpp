@@ -12,6 +12,19 @@ namespace lumbra {
 
 namespace {
 
+// The button of a press, double click or release message.
+TMouseButton MouseButtonOf(UINT msg) {
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP: return TMouseButton::mbLeft;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONUP: return TMouseButton::mbRight;
+    default: return TMouseButton::mbMiddle;
+  }
+}
+
 DWORD styleFor(TBorderStyle b) {
   switch (b) {
     case TBorderStyle::bsNone: return WS_POPUP;
@@ -337,9 +350,7 @@ void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
           }
         }
       }
-      TMouseButton b = msg == WM_LBUTTONDOWN   ? TMouseButton::mbLeft
-                       : msg == WM_RBUTTONDOWN ? TMouseButton::mbRight
-                                               : TMouseButton::mbMiddle;
+      TMouseButton b = MouseButtonOf(msg);
       // The press arms the click whatever the control's own handler does.
       if (b == TMouseButton::mbLeft) target->clicking_ = true;
       target->MouseDown(b, shift, cx, cy);
@@ -349,9 +360,7 @@ void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK: {
       captureControl_ = target;
-      TMouseButton b = msg == WM_LBUTTONDBLCLK   ? TMouseButton::mbLeft
-                       : msg == WM_RBUTTONDBLCLK ? TMouseButton::mbRight
-                                                 : TMouseButton::mbMiddle;
+      TMouseButton b = MouseButtonOf(msg);
       target->MouseDown(b, shift | ssDouble, cx, cy);
       // A double click is no click: the release that follows clicks nothing.
       target->clicking_ = false;
@@ -362,9 +371,7 @@ void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
       captureControl_ = nullptr;
-      TMouseButton b = msg == WM_LBUTTONUP   ? TMouseButton::mbLeft
-                       : msg == WM_RBUTTONUP ? TMouseButton::mbRight
-                                             : TMouseButton::mbMiddle;
+      TMouseButton b = MouseButtonOf(msg);
       bool inside = cx >= 0 && cy >= 0 && cx < target->Width() && cy < target->Height();
       bool click = b == TMouseButton::mbLeft && target->clicking_ && inside;
       target->clicking_ = false;
