@@ -22,6 +22,10 @@ struct Platform {
   KernelTables* kernelTables = nullptr;  // what the free-resources probe reads
   ProcessHost* process = nullptr;        // this process: its program file, id and file reads
   Launcher* launcher = nullptr;          // the desktop's opener of documents and addresses
+  InstanceBus* instances = nullptr;      // named markers and posts between copies of the program
+  PowerHost* power = nullptr;            // the shutdown privilege and ending the system
+  ShellWindows* shell = nullptr;         // the desktop's panel and desktop window (other programs')
+  HelpViewer* help = nullptr;            // the program's help document
 };
 
 // The current platform. Aborts with a clear message if none is installed.

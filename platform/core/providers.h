@@ -24,6 +24,10 @@ class DialupSource;      // dialup.h
 class KernelTables;      // kernel_tables.h
 class ProcessHost;       // process_host.h
 class Launcher;          // launcher.h
+class InstanceBus;       // instance_bus.h
+class PowerHost;         // power.h
+class ShellWindows;      // shell_windows.h
+class HelpViewer;        // shell_windows.h
 
 // Time and the outer event loop. The core keeps its own queue of posted
 // messages and its timers (messages.h); the host tells it when to run them.
