@@ -1,0 +1,16 @@
+// The program's per-user runtime directory: where copies of the program
+// find each other and where it notes what it must give back if killed.
+#pragma once
+
+#include <string>
+
+namespace lumbra::linuxp {
+
+// "$XDG_RUNTIME_DIR/lumbra/" (an absolute value only), else
+// "/tmp/lumbra-<uid>/". Made with mode 0700 when missing. A directory that
+// isn't a real directory owned by this user with no access for others (the
+// fallback in a shared /tmp could be planted by another user) is refused:
+// empty, with the reason in `error`.
+std::string RuntimeDirectory(std::string* error = nullptr);
+
+}  // namespace lumbra::linuxp
