@@ -31,7 +31,7 @@ constexpr PositionKey kKeys[] = {
 
 TForm& OwnerForm(const TComponent& c) {
   auto* form = dynamic_cast<TForm*>(c.Owner());
-  if (!form) throw EInvalidCast("Invalid class typecast");
+  if (!form) throw EInvalidCast(SInvalidCast);
   return *form;
 }
 

@@ -8,13 +8,11 @@ namespace lumbra {
 
 namespace {
 
-constexpr const char* kInvalidCast = "Invalid class typecast";
-
 // The owner as a form: none without an owner, an error for any other class.
 TForm* OwnerForm(TComponent* owner) {
   if (!owner) return nullptr;
   auto* form = dynamic_cast<TForm*>(owner);
-  if (!form) throw EInvalidCast(kInvalidCast);
+  if (!form) throw EInvalidCast(SInvalidCast);
   return form;
 }
 

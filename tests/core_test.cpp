@@ -113,6 +113,7 @@ TEST_F(Core, FindWindowMatchesClassAndCaptionWithoutCaseInZOrder) {
   EXPECT_EQ(FindWindowA("Shell_TrayWnd", nullptr), a);
   EXPECT_EQ(FindWindowA(nullptr, "LUMBRA"), b);
   EXPECT_EQ(FindWindowA("shell_traywnd", nullptr), 0u);  // class names compare exactly here
+  m.shell.roles[ShellRole::Desktop].present = false;
   EXPECT_EQ(FindWindowA("Progman", nullptr), 0u);
   char name[33];
   EXPECT_EQ(GetClassNameA(a, name, 6), 5);
@@ -315,10 +316,14 @@ TEST_F(Core, MinimizeTakesWindowsOffScreenAndRestoreBringsThemBack) {
   Application()->CreateForm(f);
   f->Show();
   Application()->Minimize();
-  EXPECT_FALSE(m.display.windows[f->Handle()].visible);
+  // The main form stands in on screen for the application's window: it is
+  // hidden, and minimized where the window system shows it.
+  EXPECT_FALSE(IsWindowVisible(f->Handle()));
+  EXPECT_TRUE(m.display.windows[f->Handle()].minimized);
   EXPECT_TRUE(IsIconic(Application()->Handle()));
   Application()->Restore();
   EXPECT_TRUE(m.display.windows[f->Handle()].visible);
+  EXPECT_FALSE(m.display.windows[f->Handle()].minimized);
   EXPECT_FALSE(IsIconic(Application()->Handle()));
   EXPECT_EQ(m.display.foreground, f->Handle());
 }

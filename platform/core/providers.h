@@ -88,6 +88,8 @@ class DisplayHost {
   virtual void setTopMost(HWND h, bool topMost) = 0;
   // An owned window (owner not 0) keeps no taskbar entry of its own.
   virtual void setOwner(HWND h, HWND owner) = 0;
+  // Whether an unowned window shows in the taskbar (it does until told).
+  virtual void setTaskbarEntry(HWND h, bool shown) = 0;
   virtual void setIcon(HWND h, HICON icon) = 0;
   virtual void setCursor(HWND h, HCURSOR cursor) = 0;
   // The part of the client area to draw again (null: all of it).

@@ -9,6 +9,7 @@ void ResetCoreState() {
   ResetScreenState();
   ResetMenuState();
   ResetShellState();
+  ResetKernelObjects();
   ResetToolhelpState();
   ResetRegistryState();
   ResetIconTable();

@@ -11,6 +11,7 @@ void ResetApplicationState();  // application.cpp: the application object
 void ResetScreenState();       // screen.cpp: the screen object
 void ResetMenuState();         // menus.cpp
 void ResetShellState();        // shellapi.cpp: icons shown in the notification area
+void ResetKernelObjects();     // kernel_objects.cpp: markers held, tokens
 void ResetToolhelpState();     // toolhelp.cpp: process snapshots
 void ResetRegistryState();     // registry.cpp: open keys
 void ResetIconTable();         // graphics.cpp: icon handles

@@ -54,6 +54,7 @@ class LostDisplay : public DisplayHost {
   void setStyle(HWND, DWORD, DWORD) override {}
   void setTopMost(HWND, bool) override {}
   void setOwner(HWND, HWND) override {}
+  void setTaskbarEntry(HWND, bool) override {}
   void setIcon(HWND, HICON) override {}
   void setCursor(HWND, HCURSOR) override {}
   void invalidate(HWND, const RECT*) override {}

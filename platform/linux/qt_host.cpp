@@ -382,7 +382,7 @@ void QtDisplay::tellWindowManager(HostWidget* w) {
   auto id = static_cast<std::uint32_t>(w->internalWinId());
   wm_->setDecorations(id, w->decorations, w->isVisible());
   wm_->setAbove(id, w->topMost, w->isVisible());
-  wm_->setSkipTaskbar(id, w->owned, w->isVisible());
+  wm_->setSkipTaskbar(id, w->owned || !w->taskbarEntry, w->isVisible());
 }
 
 void QtDisplay::destroyWindow(HWND h) {
@@ -469,6 +469,13 @@ void QtDisplay::setOwner(HWND h, HWND owner) {
   auto* w = widget(h);
   if (!w || w->kind() != HostWindowKind::Normal || w->owned == (owner != 0)) return;
   w->owned = owner != 0;
+  tellWindowManager(w);
+}
+
+void QtDisplay::setTaskbarEntry(HWND h, bool shown) {
+  auto* w = widget(h);
+  if (!w || w->kind() != HostWindowKind::Normal || w->taskbarEntry == shown) return;
+  w->taskbarEntry = shown;
   tellWindowManager(w);
 }
 

@@ -56,6 +56,7 @@ class QtDisplay : public DisplayHost {
   void setStyle(HWND h, DWORD style, DWORD exStyle) override;
   void setTopMost(HWND h, bool topMost) override;
   void setOwner(HWND h, HWND owner) override;
+  void setTaskbarEntry(HWND h, bool shown) override;
   void setIcon(HWND h, HICON icon) override;
   void setCursor(HWND h, HCURSOR cursor) override;
   void invalidate(HWND h, const RECT* r) override;
@@ -99,6 +100,8 @@ class HostWidget : public QWidget {
   bool topMost = false;
   // Owned by another window: no entry in the taskbar or the pager.
   bool owned = false;
+  // Standing in for a window that has put its taskbar button away.
+  bool taskbarEntry = true;
   // The frame it last reported around this window, and for which wish.
   std::optional<ReportedFrame> frame;
   Decorations frameDecorations = Decorations::Full;

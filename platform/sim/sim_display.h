@@ -21,6 +21,7 @@ struct SimWindow {
   bool minimized = false;
   bool topMost = false;
   HWND owner = 0;
+  bool taskbarEntry = true;
   DWORD style = 0, exStyle = 0;
   HICON icon = 0;
   HCURSOR cursor = 0;
@@ -51,6 +52,7 @@ class SimDisplay : public DisplayHost {
   void setStyle(HWND h, DWORD style, DWORD exStyle) override;
   void setTopMost(HWND h, bool topMost) override;
   void setOwner(HWND h, HWND owner) override { windows[h].owner = owner; }
+  void setTaskbarEntry(HWND h, bool shown) override { windows[h].taskbarEntry = shown; }
   void setIcon(HWND h, HICON icon) override;
   void setCursor(HWND h, HCURSOR cursor) override;
   void invalidate(HWND h, const RECT* r) override;

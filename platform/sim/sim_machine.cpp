@@ -38,6 +38,10 @@ SimMachine::SimMachine() {
   p.dialup = &dialup;
   p.process = &process;
   p.launcher = &launcher;
+  p.instances = &instances;
+  p.power = &power;
+  p.shell = &shell;
+  p.help = &help;
   install(p);
 }
 

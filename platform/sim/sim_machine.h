@@ -16,6 +16,7 @@
 #include "platform/sim/sim_ports.h"
 #include "platform/sim/sim_process.h"
 #include "platform/sim/sim_registry_store.h"
+#include "platform/sim/sim_shell.h"
 #include "platform/sim/sim_system_facts.h"
 
 namespace lumbra::sim {
@@ -64,6 +65,10 @@ class SimMachine : public Backend {
   SimDialup dialup;
   SimProcess process;
   SimLauncher launcher;
+  SimInstanceBus instances;
+  SimPower power;
+  SimShellWindows shell;
+  SimHelpViewer help;
 };
 
 }  // namespace lumbra::sim

@@ -86,11 +86,11 @@ BOOL ReadProcessMemory(HANDLE process, DWORD address, void* buffer, std::size_t 
   return TRUE;
 }
 
-BOOL CloseHandle(HANDLE h) {
-  if (S().open.erase(h)) return TRUE;
-  if (h == 0) return FALSE;
+bool CloseToolhelpHandle(HANDLE h) {
+  if (S().open.erase(h)) return true;
+  if (h == 0) return false;
   if (auto* d = dialup()) d->closeProcess(h);
-  return TRUE;
+  return true;
 }
 
 void ResetToolhelpState() { S() = Snapshots{}; }

@@ -5,13 +5,13 @@
 
 #include <cstddef>
 
+#include "platform/core/kernel/kernel_objects.h"
 #include "platform/core/wintypes.h"
 
 namespace lumbra {
 
 constexpr DWORD TH32CS_SNAPPROCESS = 0x00000002;
 constexpr DWORD PROCESS_VM_READ = 0x0010;
-constexpr HANDLE INVALID_HANDLE_VALUE = 0xFFFFFFFFu;
 constexpr std::size_t MAX_PATH = 260;
 
 struct PROCESSENTRY32 {
@@ -37,7 +37,7 @@ BOOL Process32Next(HANDLE snapshot, PROCESSENTRY32* entry);
 HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
 // Copies `size` bytes from `address` in the process; false when it can't.
 BOOL ReadProcessMemory(HANDLE process, DWORD address, void* buffer, std::size_t size, std::size_t* bytesRead);
-// Snapshots and processes.
-BOOL CloseHandle(HANDLE h);
+// Closes a snapshot or a process handle; false when `h` is neither.
+bool CloseToolhelpHandle(HANDLE h);
 
 }  // namespace lumbra

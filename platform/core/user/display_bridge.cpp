@@ -69,7 +69,22 @@ void HostFrameChanged(HWND h) {
 
 void HostMinimizedChanged(HWND h, bool minimized) {
   auto* w = FindWindowRecord(h);
-  if (!w || w->minimized == minimized) return;
+  if (!w) return;
+  if (auto* carrier = FindWindowRecord(w->carrier)) {
+    // What the user did to the stand-in is done to what it stands for, as
+    // the system commands of its frame or of the carrier's taskbar button.
+    bool iconic = carrier->minimized || w->minimized;
+    if (iconic == minimized) return;  // our own request, carried out
+    if (minimized) {
+      HostSendMessage(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      return;
+    }
+    if (carrier->minimized) {
+      HostSendMessage(carrier->handle, WM_SYSCOMMAND, SC_RESTORE, 0);
+      return;
+    }
+  }
+  if (w->minimized == minimized) return;
   w->minimized = minimized;
   HostSendMessage(h, WM_SIZE, minimized ? 1 : 0, MAKELPARAM(w->clientWidth, w->clientHeight));
 }

@@ -8,6 +8,7 @@
 
 #include "platform/core/platform.h"
 #include "platform/core/reset.h"
+#include "platform/core/vcl/halt.h"
 #include "platform/core/user/window_records.h"
 #include "platform/core/user/windows.h"
 
@@ -31,6 +32,8 @@ struct MessageQueue {
   std::deque<Posted> queue;
   std::map<std::pair<HWND, UINT>, Timer> timers;
   std::unordered_map<std::string, UINT> registered;
+  // Each number's name as first registered.
+  std::unordered_map<UINT, std::string> registeredNames;
   UINT nextRegistered = 0xC000;
   ExceptionHandler onException;
   bool quitPosted = false;
@@ -81,8 +84,16 @@ UINT RegisterWindowMessageA(const std::string& name) {
   std::string key;
   for (char c : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   auto [it, inserted] = Q().registered.emplace(key, Q().nextRegistered);
-  if (inserted) ++Q().nextRegistered;
+  if (inserted) {
+    Q().registeredNames.emplace(it->second, name);
+    ++Q().nextRegistered;
+  }
   return it->second;
+}
+
+std::string RegisteredMessageName(UINT msg) {
+  auto it = Q().registeredNames.find(msg);
+  return it == Q().registeredNames.end() ? std::string() : it->second;
 }
 
 BOOL PostMessageA(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -191,6 +202,7 @@ void PumpMessages() {
 void SetExceptionHandler(ExceptionHandler handler) { Q().onException = std::move(handler); }
 
 void HandleDispatchException(std::exception_ptr e) {
+  if (TakeHalt(e)) return;
   if (Q().onException) {
     auto handler = Q().onException;
     handler(e);

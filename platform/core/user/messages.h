@@ -14,6 +14,8 @@
 namespace lumbra {
 
 UINT RegisterWindowMessageA(const std::string& name);
+// The name a registered message number was made from; empty for others.
+std::string RegisteredMessageName(UINT msg);
 
 BOOL PostMessageA(HWND h, UINT msg, WPARAM w, LPARAM l);
 void PostQuitMessage(int exitCode);

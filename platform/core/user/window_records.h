@@ -29,6 +29,10 @@ struct WindowRecord {
   bool minimized = false;
   bool topMost = false;
   HWND owner = 0;
+  // A window never on screen itself (the application's window) and the
+  // window that stands in for it there; see SetTaskbarStandIn.
+  HWND standIn = 0;
+  HWND carrier = 0;
   HostWindowKind kind = HostWindowKind::Normal;
   PaintFn painter;
 };

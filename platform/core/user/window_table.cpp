@@ -7,6 +7,7 @@
 
 #include "platform/core/kernel/own_process.h"
 #include "platform/core/reset.h"
+#include "platform/core/user/shell_window_handles.h"
 #include "platform/core/user/window_records.h"
 
 namespace lumbra {
@@ -40,6 +41,24 @@ void placeInZOrder(HWND h, bool topMost) {
     return w && !w->topMost;
   });
   z.insert(firstNormal, h);
+}
+
+// The stand-in shows on screen what happens to its carrier: a taskbar entry
+// while the carrier is visible, minimized while it is. Hidden and not
+// minimized, it leaves the screen.
+void syncStandIn(const WindowRecord& carrier) {
+  auto* s = FindWindowRecord(carrier.standIn);
+  auto* d = Display();
+  if (!s || !d) return;
+  d->setTaskbarEntry(s->handle, carrier.visible);
+  bool iconic = carrier.minimized || s->minimized;
+  d->setMinimized(s->handle, iconic);
+  if (!iconic && !s->visible) d->setVisible(s->handle, false);
+}
+
+bool carrierMinimized(const WindowRecord& w) {
+  auto* c = FindWindowRecord(w.carrier);
+  return c && c->minimized;
 }
 
 bool iequals(const std::string& a, const std::string& b) {
@@ -127,6 +146,10 @@ BOOL DestroyWindow(HWND h) {
   }
   SendMessageA(h, WM_DESTROY, 0, 0);
   ForgetWindowMessages(h);
+  if (auto* w = FindWindowRecord(h)) {
+    if (auto* c = FindWindowRecord(w->carrier)) c->standIn = 0;
+    if (auto* st = FindWindowRecord(w->standIn)) st->carrier = 0;
+  }
   auto& s = T();
   s.zorder.erase(std::remove(s.zorder.begin(), s.zorder.end(), h), s.zorder.end());
   s.windows.erase(h);
@@ -135,7 +158,7 @@ BOOL DestroyWindow(HWND h) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND h) { return FindWindowRecord(h) ? TRUE : FALSE; }
+BOOL IsWindow(HWND h) { return FindWindowRecord(h) || IsShellWindow(h) ? TRUE : FALSE; }
 
 LONG GetWindowLongA(HWND h, int index) {
   auto* w = FindWindowRecord(h);
@@ -205,7 +228,7 @@ HWND FindWindowA(const char* className, const char* caption) {
     if (caption && !iequals(w->caption, caption)) continue;
     return h;
   }
-  return 0;
+  return FindShellWindow(className, caption);
 }
 
 HWND GetWindow(HWND h, UINT cmd) {
@@ -255,10 +278,7 @@ DWORD GetWindowThreadProcessId(HWND h, DWORD* processId) {
 
 BOOL ShowWindow(HWND h, int cmd) {
   auto* w = FindWindowRecord(h);
-  if (!w) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!w) return ShowShellWindow(h, cmd);
   BOOL wasVisible = w->visible ? TRUE : FALSE;
   bool visible = w->visible;
   bool minimized = w->minimized;
@@ -282,7 +302,10 @@ BOOL ShowWindow(HWND h, int cmd) {
   }
   if (visible != w->visible) {
     w->visible = visible;
-    if (auto* d = Display()) d->setVisible(h, visible);
+    // A stand-in hidden while its carrier is minimized stays on screen
+    // minimized, where the carrier's taskbar entry can bring it back.
+    bool keptIconic = !visible && carrierMinimized(*w);
+    if (auto* d = Display(); d && !keptIconic) d->setVisible(h, visible);
     SendMessageA(h, WM_SHOWWINDOW, visible ? 1 : 0, 0);
     w = FindWindowRecord(h);
     if (!w) return wasVisible;
@@ -291,12 +314,29 @@ BOOL ShowWindow(HWND h, int cmd) {
     w->minimized = minimized;
     if (auto* d = Display()) d->setMinimized(h, minimized);
   }
+  if (w->standIn) syncStandIn(*w);
   return wasVisible;
+}
+
+void SetTaskbarStandIn(HWND carrier, HWND standIn) {
+  auto* c = FindWindowRecord(carrier);
+  auto* s = FindWindowRecord(standIn);
+  if (!c || !s || carrier == standIn) return;
+  if (auto* old = FindWindowRecord(c->standIn)) old->carrier = 0;
+  c->standIn = standIn;
+  s->carrier = carrier;
+  syncStandIn(*c);
+}
+
+HWND TaskbarCarrierOf(HWND standIn) {
+  auto* s = FindWindowRecord(standIn);
+  return s ? s->carrier : 0;
 }
 
 BOOL IsWindowVisible(HWND h) {
   auto* w = FindWindowRecord(h);
-  return w && w->visible ? TRUE : FALSE;
+  if (!w) return ShellWindowVisible(h);
+  return w->visible ? TRUE : FALSE;
 }
 
 BOOL IsIconic(HWND h) {

@@ -57,6 +57,15 @@ DWORD GetWindowThreadProcessId(HWND h, DWORD* processId);
 
 BOOL ShowWindow(HWND h, int cmd);
 BOOL IsWindowVisible(HWND h);
+// The window that carries the taskbar button (the application's window) is
+// never on screen; `standIn` shows it there: the stand-in has a taskbar
+// entry while the carrier is visible, and is minimized on screen while the
+// carrier is minimized, even when hidden meanwhile. The window system's own
+// minimizing and restoring of the stand-in reach the carrier as its system
+// commands.
+void SetTaskbarStandIn(HWND carrier, HWND standIn);
+// The carrier a window stands in for; 0 when none.
+HWND TaskbarCarrierOf(HWND standIn);
 BOOL IsIconic(HWND h);
 // Calls the window's procedure at once.
 LRESULT SendMessageA(HWND h, UINT msg, WPARAM w, LPARAM l);

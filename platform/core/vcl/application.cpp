@@ -7,6 +7,8 @@
 #include "platform/core/platform.h"
 #include "platform/core/reset.h"
 #include "platform/core/user/windows.h"
+#include "platform/core/user/winhelp.h"
+#include "platform/core/vcl/halt.h"
 #include "platform/core/vcl/hint_window.h"
 #include "platform/core/vcl/screen.h"
 #include "platform/core/vcl/timers.h"
@@ -102,7 +104,21 @@ void TApplication::SetTitle(const std::string& t) {
 
 void TApplication::registerForm(TCustomForm* form) {
   forms_.push_back(form);
-  if (!mainForm_) mainForm_ = form;
+  if (mainForm_) return;
+  mainForm_ = form;
+  if (form->HandleAllocated()) MainFormHandleCreated();
+}
+
+// The application's window carries the taskbar button but is never on
+// screen: the main form shows it there.
+void TApplication::MainFormHandleCreated() {
+  if (handle_ && mainForm_) SetTaskbarStandIn(handle_, mainForm_->Handle());
+}
+
+bool TApplication::HelpCommand(UINT command, DWORD data) {
+  if (helpFile_.empty()) return false;
+  HWND owner = mainForm_ ? mainForm_->Handle() : handle_;
+  return WinHelpA(owner, helpFile_.c_str(), command, data) != FALSE;
 }
 
 void TApplication::FormDestroyed(TCustomForm* form) {
@@ -114,8 +130,12 @@ void TApplication::FormDestroyed(TCustomForm* form) {
 void TApplication::Run() {
   if (!mainForm_) return;
   running_ = true;
-  if (showMainForm_) mainForm_->Show();
-  if (!terminated_) CurrentPlatform().events->run();
+  if (showMainForm_) {
+    // The taskbar button comes with the main form.
+    if (handle_) ShowWindow(handle_, SW_SHOW);
+    mainForm_->Show();
+  }
+  if (!terminated_ && !HaltPending()) CurrentPlatform().events->run();
   running_ = false;
 }
 

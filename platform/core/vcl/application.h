@@ -28,6 +28,11 @@ class TApplication : public TComponent {
   // The application's own window (it carries the taskbar button on Windows).
   HWND Handle() const { return handle_; }
   TCustomForm* MainForm() const { return mainForm_; }
+  // Shows the help file's page for a WinHelp command; false when no help
+  // file is set or the viewer refused.
+  bool HelpCommand(UINT command, DWORD data);
+  // Called by the main form when its window is made.
+  void MainFormHandleCreated();
   bool ShowMainForm() const { return showMainForm_; }
   void SetShowMainForm(bool v) { showMainForm_ = v; }
   bool Terminated() const { return terminated_; }

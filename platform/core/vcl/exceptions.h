@@ -37,4 +37,7 @@ LUMBRA_EXCEPTION_CLASS(EIniFileException, Exception)
 
 #undef LUMBRA_EXCEPTION_CLASS
 
+// The message of a failed checked typecast.
+constexpr const char* SInvalidCast = "Invalid class typecast";
+
 }  // namespace lumbra

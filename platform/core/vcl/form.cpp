@@ -95,6 +95,7 @@ void TCustomForm::createHandle() {
   // dialogs do: they keep no taskbar button of their own.
   if (TApplication* app = ApplicationIfAny(); app && app->Handle() && app->MainForm() && app->MainForm() != this)
     SetWindowLongA(handle_, GWL_HWNDPARENT, static_cast<LONG>(app->Handle()));
+  if (TApplication* app = ApplicationIfAny(); app && app->MainForm() == this) app->MainFormHandleCreated();
   syncFromWindow();
 }
 
