@@ -1,9 +1,11 @@
 #include "platform/linux/linux_backend.h"
 
 #include <QSocketNotifier>
+#include <cstdlib>
 
 #include "platform/linux/classes_view.h"
 #include "platform/linux/end_requests.h"
+#include "platform/linux/help_document.h"
 #include "platform/linux/inotify_notices.h"
 #include "platform/linux/linux_ports.h"
 #include "platform/linux/linux_process.h"
@@ -14,6 +16,8 @@
 #include "platform/linux/qt_host.h"
 #include "platform/linux/qt_notification_area.h"
 #include "platform/linux/registry_file_store.h"
+#include "platform/linux/settings_files.h"
+#include "platform/linux/x11_shell_windows.h"
 #include "platform/linux/xdg_launcher.h"
 
 namespace lumbra::linuxp {
@@ -52,6 +56,14 @@ LinuxBackend::LinuxBackend()
   }
   process_ = std::make_unique<LinuxProcess>(notices);
   p.process = process_.get();
+  // Made at start: it also shows again what a killed copy had hidden.
+  shell_ = X11ShellWindows::ForApplication();
+  p.shell = shell_.get();
+  const std::string program = process_->programPath();
+  const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+  help_ = std::make_unique<HelpDocument>(*launcher_, program.empty() ? std::string() : DirName(program),
+                                         dataDirs ? std::optional<std::string>(dataDirs) : std::nullopt);
+  p.help = help_.get();
   install(p);
   endRequests_ = std::make_unique<EndRequests>(display_.get());
 }
