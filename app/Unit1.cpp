@@ -5,6 +5,8 @@
 #include "app/Unit2.h"
 #include "platform/core/gdi/resources.h"
 #include "platform/core/kernel/registry.h"
+#include "platform/core/user/exit_windows.h"
+#include "platform/core/user/winhelp.h"
 #include "platform/core/vcl/sysutils.h"
 #include "probes/resources.h"
 
@@ -25,6 +27,18 @@ constexpr int kNarrowClientWidth = 146;
 constexpr int kClientHeight = 252;
 
 constexpr UINT kSamplingIntervalMs = 100;
+
+// "&More Info" adds the information panel on the window's left side.
+constexpr int kInfoPanelWidth = kWideClientWidth - kNarrowClientWidth;
+
+// The ExitWindowsEx flags of the two system commands.
+constexpr LONG kRestartFlags = EWX_REBOOT | EWX_FORCE;
+constexpr LONG kShutDownFlags = EWX_SHUTDOWN | EWX_FORCE;
+
+constexpr const char* kHelpFile = "lumbra98.hlp";
+
+// Names the program's copies: the single-instance marker and its wake-up.
+constexpr const char* kInstanceName = "Lumbra.SystemHealthMonitor.Instance";
 
 // The settings in the current user's registry branch, and the texts they
 // hold; only exactly "true" counts as true.
@@ -144,6 +158,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
   SetShowHint(true);
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
   OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+  OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+  OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) { Panel1MouseMove(sender, shift, x, y); };
   CreateMenu();
   SetPopupMenu(pop);
   CreateControls();
@@ -168,6 +184,15 @@ void TForm1::CreateMenu() {
   Help1 = item(this, root, "Help1", "&Help");
   N4 = item(this, root, "N4", "-");
   Exit1 = item(this, root, "Exit1", "E&xit");
+  hider2->OnClick = [this](TObject* sender) { hider2Click(sender); };
+  hider->OnClick = [this](TObject* sender) { hiderClick(sender); };
+  RestartWindows1->OnClick = [this](TObject* sender) { RestartWindows1Click(sender); };
+  ExitWindows1->OnClick = [this](TObject* sender) { ExitWindows1Click(sender); };
+  Expand1->OnClick = [this](TObject* sender) { expandClick(sender); };
+  Restore1->OnClick = [this](TObject* sender) { Restore1Click(sender); };
+  Minimize1->OnClick = [this](TObject* sender) { Minimize1Click(sender); };
+  Help1->OnClick = [this](TObject* sender) { Help1Click(sender); };
+  Exit1->OnClick = [this](TObject* sender) { LabelEffect1Click(sender); };
 }
 
 // In the stored order: components are created, and later told Loaded, in
@@ -220,6 +245,9 @@ void TForm1::CreateTitleBand() {
   titlebar->Font().SetName("Times New Roman");
   titlebar->Font().SetStyle(kItalic);
   titlebar->SetTransparent(true);
+  titlebar->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
+    Panel1MouseMove(sender, shift, x, y);
+  };
 
   Bevel1 = new TBevel(this);
   Bevel1->SetName("Bevel1");
@@ -310,11 +338,14 @@ void TForm1::CreateTextButtons() {
   t = textButton(this, threed, "t", 7, 207, 58, 20, "&Title Off", "Turn Titlebar on/off", -15, clBlue);
   t->OnClick = [this](TObject* sender) { tClick(sender); };
   expand = textButton(this, threed, "expand", 78, 206, 64, 20, "&More Info", "View system Info", -15, clTeal);
+  expand->OnClick = [this](TObject* sender) { expandClick(sender); };
   topper = textButton(this, threed, "topper", 11, 229, 44, 17, "&Offtop", "Make application normal", -15, clMaroon);
+  topper->OnClick = [this](TObject* sender) { topperClick(sender); };
   LabelEffect3 = textButton(this, threed, "LabelEffect3", 62, 227, 39, 19, "&About", "Learn about this program!", -16,
                             clPurple, true);
   LabelEffect3->OnClick = [this](TObject* sender) { LabelEffect3Click(sender); };
   LabelEffect1 = textButton(this, threed, "LabelEffect1", 115, 228, 27, 21, "&Exit", "Exit Program", -16, clRed);
+  LabelEffect1->OnClick = [this](TObject* sender) { LabelEffect1Click(sender); };
 }
 
 // The title and the two columns of the information panel, with the six
@@ -419,6 +450,7 @@ void TForm1::CreateTrafficFields() {
     *b.box = e;
   }
   Edit1->OnChange = [this](TObject* sender) { Edit1Change(sender); };
+  Edit1->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
   Edit2->OnChange = [this](TObject* sender) { Edit2Change(sender); };
   connected->OnChange = [this](TObject* sender) { connectedChange(sender); };
 }
@@ -465,6 +497,9 @@ void TForm1::CreateNonVisualComponents() {
   pos->SetName("pos");
   pos->SetIniName("lumbra.ini");
 
+  boot = new TWinReboot(this);
+  boot->SetName("boot");
+
   desk = new TSystemHide(this);
   desk->SetName("desk");
 
@@ -479,6 +514,9 @@ void TForm1::CreateNonVisualComponents() {
   Timer2->OnTimer = [this](TObject* sender) { Timer2Timer(sender); };
   Timer3->OnTimer = [this](TObject* sender) { Timer3Timer(sender); };
 
+  NoTask1 = new TNoTask(this);
+  NoTask1->SetName("NoTask1");
+
   tic = new TTrayIcon(this);
   tic->SetName("tic");
   tic->SetActive(true);
@@ -487,6 +525,7 @@ void TForm1::CreateNonVisualComponents() {
   // SetIcon: the refresh the add posted carries it, with no modify now.
   LoadIconResource(*tic->Icon(), "tray");
   tic->SetPopupMenu(pop);
+  tic->OnClick = [this](TObject* sender) { Restore1Click(sender); };
 
   sk = new TPCSpeaker(this);
   sk->SetName("sk");
@@ -496,6 +535,12 @@ void TForm1::CreateNonVisualComponents() {
   ccheck->SetEnabled(false);
   ccheck->SetInterval(kConnectionCheckDelayMs);
   ccheck->OnTimer = [this](TObject* sender) { ccheckTimer(sender); };
+
+  // A later copy ends here, while the form is read.
+  one = new TOnlyOpenOnce(this);
+  one->SetName("one");
+  one->SetUniqueString(kInstanceName);
+  one->SetIsAppVisible(true);
 
   Hint951 = new THint95(this);
   Hint951->SetName("Hint951");
@@ -551,8 +596,84 @@ void TForm1::ApplySettings() {
   }
 }
 
+// The window grows and shrinks on its left side: its right edge stays.
+void TForm1::expandClick(TObject* /*Sender*/) {
+  if (expand->Caption() == "&More Info") {
+    expand->SetCaption("&Less Info");
+    Form1->SetClientWidth(ClientWidth() + kInfoPanelWidth);
+    Form1->SetLeft(Left() - kInfoPanelWidth);
+    ExtendedSetting = kTrue;
+  } else {
+    expand->SetCaption("&More Info");
+    Form1->SetClientWidth(ClientWidth() - kInfoPanelWidth);
+    Form1->SetLeft(Left() + kInfoPanelWidth);
+    ExtendedSetting = kFalse;
+  }
+}
+
+// Each hint names what a click on the caption it comes with does.
+void TForm1::topperClick(TObject* /*Sender*/) {
+  if (topper->Caption() == "&Offtop") {
+    topper->SetCaption("&Ontop");
+    topper->SetHint("Make application always on top");
+    topit->SetOnTop(false);
+  } else {
+    topper->SetCaption("&Offtop");
+    topper->SetHint("Make application normal");
+    topit->SetOnTop(true);
+  }
+}
+
 // "&About": shown until it is clicked; its hide timer is not started.
 void TForm1::LabelEffect3Click(TObject* /*Sender*/) { Form2->Show(); }
+
+void TForm1::LabelEffect1Click(TObject* /*Sender*/) { Close(); }
+
+// Hiding the taskbar brings a minimized program back on screen.
+void TForm1::hider2Click(TObject* /*Sender*/) {
+  desk->SetHideTaskBar(!desk->HideTaskBar());
+  hider2->SetChecked(desk->HideTaskBar());
+  if (hider2->Checked()) Application()->Restore();
+}
+
+void TForm1::hiderClick(TObject* /*Sender*/) {
+  desk->SetHideDeskTop(!desk->HideDeskTop());
+  hider->SetChecked(desk->HideDeskTop());
+}
+
+// Neither asks, saves the settings or gives back what was hidden first.
+void TForm1::RestartWindows1Click(TObject* /*Sender*/) { boot->ExitWin(kRestartFlags); }
+void TForm1::ExitWindows1Click(TObject* /*Sender*/) { boot->ExitWin(kShutDownFlags); }
+
+// No taskbar button is left: the tray icon brings the program back.
+void TForm1::Minimize1Click(TObject* /*Sender*/) {
+  Application()->Minimize();
+  NoTask1->SetHideForm(true);
+}
+
+void TForm1::Restore1Click(TObject* /*Sender*/) { Application()->Restore(); }
+
+void TForm1::Help1Click(TObject* /*Sender*/) {
+  Application()->SetHelpFile(kHelpFile);
+  Application()->HelpCommand(HELP_CONTENTS, 0);
+}
+
+// Dragging by the title band with the left button alone: each move shifts
+// the window by the pointer's offset from the control's corner.
+void TForm1::Panel1MouseMove(TObject* /*Sender*/, TShiftState Shift, int X, int Y) {
+  if (Shift != ssLeft) return;
+  Form1->SetLeft(Form1->Left() + X);
+  Form1->SetTop(Form1->Top() + Y);
+}
+
+// Alt+F4 shows the about window for a moment; the key goes on, and the
+// system's own handling closes the window.
+void TForm1::FormKeyDown(TObject* /*Sender*/, WORD& Key, TShiftState Shift) {
+  if (Shift == ssAlt && Key == VK_F4) {
+    Form2->Show();
+    Form2->Timer1->SetEnabled(true);
+  }
+}
 
 // The caption names what the next click does.
 void TForm1::tClick(TObject* /*Sender*/) {

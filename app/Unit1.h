@@ -15,11 +15,14 @@
 #include "platform/core/vcl/timers.h"
 #include "probes/intermet.h"
 #include "probes/sysinf32.h"
+#include "shell/NoTask.h"
+#include "shell/OnlyOpenOnce.h"
 #include "shell/PCSpk.h"
 #include "shell/PosSaver.h"
 #include "shell/TitleBar.h"
 #include "shell/TopMost.h"
 #include "shell/TrayIcon.h"
+#include "shell/WinReboot.h"
 
 namespace lumbra {
 
@@ -62,17 +65,33 @@ class TForm1 : public TForm {
       *Help1, *N4, *Exit1;
   TTitlebar* tbar;
   TPosSaver* pos;
+  TWinReboot* boot;
   TSystemHide* desk;
   TTimer *Timer2, *Timer3;
+  TNoTask* NoTask1;
   TTrayIcon* tic;
   TPCSpeaker* sk;
   TTimer* ccheck;
+  TOnlyOpenOnce* one;
   THint95* Hint951;
 
   void FormCreate(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void tClick(TObject* Sender);
+  // The commands.
+  void expandClick(TObject* Sender);
+  void topperClick(TObject* Sender);
   void LabelEffect3Click(TObject* Sender);
+  void LabelEffect1Click(TObject* Sender);
+  void hider2Click(TObject* Sender);
+  void hiderClick(TObject* Sender);
+  void RestartWindows1Click(TObject* Sender);
+  void ExitWindows1Click(TObject* Sender);
+  void Minimize1Click(TObject* Sender);
+  void Restore1Click(TObject* Sender);
+  void Help1Click(TObject* Sender);
+  void Panel1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void Timer1Timer(TObject* Sender);
   void Button1Click(TObject* Sender);
   // The modem presentation.

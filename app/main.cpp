@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/lumbra98.h"
+#include "platform/core/vcl/halt.h"
 #include "platform/linux/linux_backend.h"
 
 int main(int /*argc*/, char** argv) {
@@ -23,7 +24,8 @@ int main(int /*argc*/, char** argv) {
   int code = 0;
   {
     lumbra::linuxp::LinuxBackend backend;
-    code = lumbra::LumbraMain();
+    // A later copy halts while its main window is being read.
+    code = lumbra::RunProgram(lumbra::LumbraMain);
   }
   return code;
 }
