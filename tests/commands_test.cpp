@@ -1,0 +1,261 @@
+// The main window's commands on the simulated machine: the text buttons,
+// the popup menu's items, the tray icon's click, dragging by the title band
+// and Alt+F4.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "platform/core/user/display_bridge.h"
+#include "platform/core/user/windows.h"
+#include "platform/core/user/winhelp.h"
+#include "platform/sim/sim_machine.h"
+#include "tests/shipped_files.h"
+
+namespace lumbra {
+namespace {
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShipIconFiles(m.process.files);
+    Application()->SetTitle("Lumbra");
+    Application()->Initialize();
+    Application()->CreateForm(Form1);
+    Application()->CreateForm(Form2);
+    Form2->Hide();
+    Form1->Show();
+    m.Serve();
+  }
+  void TearDown() override {
+    Form1 = nullptr;
+    Form2 = nullptr;
+  }
+
+  HWND App() { return Application()->Handle(); }
+  const sim::SimWindow& Window() { return m.display.windows[Form1->Handle()]; }
+  RECT Outer() {
+    RECT r;
+    GetWindowRect(Form1->Handle(), &r);
+    return r;
+  }
+  // A mouse move over the title band at (x, y) of the band's client area.
+  void MoveOverTitleBand(WPARAM keys, int x, int y) {
+    for (TControl* c = Form1->titlebar; c && c != Form1; c = c->Parent()) {
+      x += c->Left();
+      y += c->Top();
+    }
+    HostSendMessage(Form1->Handle(), WM_MOUSEMOVE, keys, MAKELPARAM(x, y));
+  }
+  void ExpectClosedAndSaved() {
+    m.Serve();
+    EXPECT_TRUE(Application()->Terminated());
+    EXPECT_EQ(m.user.getString("Software\\lumbra", "title"), "true");
+  }
+
+  sim::SimMachine m;
+};
+
+TEST_F(Commands, ExpandGrowsAndShrinksOnTheLeftKeepingTheRightEdge) {
+  Form1->SetLeft(400);
+  const RECT narrow = Outer();
+  ASSERT_EQ(Form1->ClientWidth(), 146);
+
+  Form1->expand->Click();
+  EXPECT_EQ(Form1->expand->Caption(), "&Less Info");
+  EXPECT_EQ(Form1->ClientWidth(), 389);
+  EXPECT_EQ(Outer().left, narrow.left - 243);
+  EXPECT_EQ(Outer().right, narrow.right);
+  EXPECT_EQ(ExtendedSetting, "true");
+
+  // The menu's "&Expand" toggles exactly like the button, caption included.
+  Form1->Expand1->Click();
+  m.Serve();
+  EXPECT_EQ(Form1->expand->Caption(), "&More Info");
+  EXPECT_EQ(Form1->ClientWidth(), 146);
+  EXPECT_EQ(Outer().left, narrow.left);
+  EXPECT_EQ(Outer().right, narrow.right);
+  EXPECT_EQ(ExtendedSetting, "false");
+}
+
+TEST_F(Commands, TopperCaptionAndHintNameTheNextClick) {
+  // Start-up put the window on top: "&Offtop".
+  ASSERT_EQ(Form1->topper->Caption(), "&Offtop");
+  Form1->topper->Click();
+  EXPECT_EQ(Form1->topper->Caption(), "&Ontop");
+  EXPECT_EQ(Form1->topper->Hint(), "Make application always on top");
+  EXPECT_FALSE(IsTopMost(Form1->Handle()));
+  Form1->topper->Click();
+  EXPECT_EQ(Form1->topper->Caption(), "&Offtop");
+  EXPECT_EQ(Form1->topper->Hint(), "Make application normal");
+  EXPECT_TRUE(IsTopMost(Form1->Handle()));
+}
+
+TEST_F(Commands, HideTaskbarAndDesktopIconsToggleWithTheirCheckMarks) {
+  Form1->hider2->Click();
+  EXPECT_TRUE(Form1->hider2->Checked());
+  EXPECT_FALSE(m.shell.shown(ShellRole::Panel));
+  Form1->hider->Click();
+  EXPECT_TRUE(Form1->hider->Checked());
+  EXPECT_FALSE(m.shell.shown(ShellRole::Desktop));
+  Form1->hider2->Click();
+  Form1->hider->Click();
+  EXPECT_FALSE(Form1->hider2->Checked());
+  EXPECT_FALSE(Form1->hider->Checked());
+  using Change = std::pair<ShellRole, bool>;
+  EXPECT_EQ(m.shell.changes, (std::vector<Change>{{ShellRole::Panel, false},
+                                                  {ShellRole::Desktop, false},
+                                                  {ShellRole::Panel, true},
+                                                  {ShellRole::Desktop, true}}));
+}
+
+TEST_F(Commands, WithoutAPanelHidingTheTaskbarDoesNothingButTheCheckMark) {
+  m.shell.roles[ShellRole::Panel].present = false;
+  Form1->hider2->Click();
+  EXPECT_TRUE(Form1->hider2->Checked());
+  EXPECT_TRUE(m.shell.changes.empty());
+  EXPECT_TRUE(m.display.messageBoxes.empty());
+}
+
+TEST_F(Commands, HidingTheTaskbarBringsAMinimizedProgramBackAndLeavesAShownOneInPlace) {
+  const RECT before = Outer();
+  Form1->hider2->Click();
+  EXPECT_EQ(Outer().left, before.left);
+  EXPECT_EQ(Outer().top, before.top);
+  EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+  Form1->hider2->Click();
+
+  Form1->Minimize1->Click();
+  m.Serve();
+  ASSERT_TRUE(IsIconic(App()));
+  Form1->hider2->Click();
+  EXPECT_FALSE(IsIconic(App()));
+  EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+}
+
+TEST_F(Commands, MinimizeLeavesNoTaskbarEntryAndTheTrayClickBringsTheWindowBack) {
+  // Never a taskbar entry: the button was hidden while the form was read
+  // and again at each showing.
+  EXPECT_FALSE(Window().taskbarEntry);
+
+  Form1->Minimize1->Click();
+  m.Serve();
+  EXPECT_TRUE(IsIconic(App()));
+  EXPECT_FALSE(IsWindowVisible(Form1->Handle()));
+  EXPECT_TRUE(Window().minimized);
+  EXPECT_FALSE(Window().taskbarEntry);
+  EXPECT_TRUE(Form1->NoTask1->HideForm());
+
+  // A left click on the tray icon, as the shell posts it.
+  ASSERT_TRUE(m.tray.Mouse(Form1->tic->Handle(), 0, WM_LBUTTONUP));
+  m.Serve();
+  EXPECT_FALSE(IsIconic(App()));
+  EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+  EXPECT_FALSE(Window().minimized);
+  EXPECT_TRUE(Window().visible);
+  EXPECT_FALSE(Window().taskbarEntry);
+  EXPECT_EQ(m.display.foreground, Form1->Handle());
+}
+
+TEST_F(Commands, TheWindowSystemMinimizingTheWindowMinimizesTheProgram) {
+  // The frame's minimize button, as the window manager carries it out.
+  HostMinimizedChanged(Form1->Handle(), true);
+  EXPECT_TRUE(Application()->Minimized());
+  EXPECT_TRUE(IsIconic(App()));
+  // Restored by the window system (a task list): the program comes back.
+  HostMinimizedChanged(Form1->Handle(), false);
+  EXPECT_FALSE(Application()->Minimized());
+  EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+}
+
+TEST_F(Commands, RestoreOfAShownProgramChangesNothing) {
+  const RECT before = Outer();
+  Form1->Restore1->Click();
+  m.Serve();
+  EXPECT_EQ(Outer().left, before.left);
+  EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+  EXPECT_FALSE(IsIconic(App()));
+}
+
+TEST_F(Commands, ExitWindowsAndRestartAskTheSystemWithThePrivilegeAroundTheRequest) {
+  Form1->ExitWindows1->Click();
+  m.Serve();
+  Form1->RestartWindows1->Click();
+  m.Serve();
+  EXPECT_EQ(m.power.calls,
+            (std::vector<std::string>{"enable", "PowerOff force", "disable", "enable", "Reboot force", "disable"}));
+  EXPECT_EQ(m.power.privilegeAtRequest, (std::vector<bool>{true, true}));
+  // Neither saves nor ends the program by itself.
+  EXPECT_FALSE(m.user.getString("Software\\lumbra", "title"));
+  EXPECT_FALSE(Application()->Terminated());
+}
+
+TEST_F(Commands, ARefusedShutdownIsNotReported) {
+  m.power.acceptEnd = false;
+  Form1->ExitWindows1->Click();
+  m.Serve();
+  EXPECT_EQ(m.power.calls.back(), "disable");
+  EXPECT_TRUE(m.display.messageBoxes.empty());
+}
+
+TEST_F(Commands, HelpShowsTheContentsOfTheProgramsHelpFileQuietlyWhenMissing) {
+  m.help.documentPresent = false;
+  Application()->SetHelpFile("");
+  Form1->Help1->Click();
+  m.Serve();
+  ASSERT_EQ(m.help.requests.size(), 1u);
+  EXPECT_EQ(m.help.requests[0].helpFile, "lumbra98.hlp");
+  EXPECT_EQ(m.help.requests[0].command, HELP_CONTENTS);
+  EXPECT_EQ(m.help.requests[0].data, 0u);
+  EXPECT_EQ(Application()->HelpFile(), "lumbra98.hlp");
+  EXPECT_TRUE(m.display.messageBoxes.empty());
+}
+
+TEST_F(Commands, ExitButtonClosesAndSaves) {
+  Form1->LabelEffect1->Click();
+  ExpectClosedAndSaved();
+}
+
+TEST_F(Commands, ExitMenuItemClosesAndSaves) {
+  Form1->Exit1->Click();
+  ExpectClosedAndSaved();
+}
+
+TEST_F(Commands, DraggingTheTitleBandWithTheLeftButtonAloneMovesTheWindow) {
+  struct Case {
+    WPARAM keys;
+    bool moves;
+  };
+  const Case cases[] = {
+      {MK_LBUTTON, true},
+      {MK_LBUTTON | MK_CONTROL, false},
+      {MK_LBUTTON | MK_SHIFT, false},
+      {MK_LBUTTON | MK_RBUTTON, false},
+      {0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Form1->SetLeft(100);
+    Form1->SetTop(100);
+    MoveOverTitleBand(c.keys, 30, 10);
+    EXPECT_EQ(Form1->Left(), c.moves ? 130 : 100);
+    EXPECT_EQ(Form1->Top(), c.moves ? 110 : 100);
+  }
+}
+
+TEST_F(Commands, AltF4ShowsTheAboutWindowForAMomentAndTheWindowCloses) {
+  HostSendMessage(Form1->Handle(), WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(ssAlt));
+  EXPECT_TRUE(Form2->Visible());
+  EXPECT_TRUE(Form2->Timer1->Enabled());
+  ExpectClosedAndSaved();
+}
+
+TEST_F(Commands, AltShiftF4DoesNotShowTheAboutWindow) {
+  HostSendMessage(Form1->Handle(), WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(ssAlt | ssShift));
+  EXPECT_FALSE(Form2->Visible());
+}
+
+}  // namespace
+}  // namespace lumbra
