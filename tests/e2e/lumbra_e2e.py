@@ -227,7 +227,7 @@ class Session:
         shutil.copy2(binary, self.binary)
         src = os.path.dirname(binary)
         for name in sorted(os.listdir(src)):
-            if name.endswith(".ico") or name.endswith(".hlp"):
+            if name.endswith(".ico") or name.endswith(".html"):
                 shutil.copy2(os.path.join(src, name), app)
         self.workdir = app
         home = os.path.join(self.out, "home")
@@ -236,6 +236,11 @@ class Session:
         self.env = dict(os.environ)
         self.env["HOME"] = home
         self.env["XDG_CONFIG_HOME"] = os.path.join(home, ".config")
+        # Copies of the program find each other here: each session's own.
+        runtime = os.path.join(self.out, "runtime")
+        shutil.rmtree(runtime, ignore_errors=True)
+        os.makedirs(runtime, mode=0o700)
+        self.env["XDG_RUNTIME_DIR"] = runtime
         self.env.pop("QT_QPA_PLATFORM", None)
 
     def start(self):
@@ -1396,11 +1401,13 @@ def main():
     b = run_session(BadMachineSession(args), BAD_MACHINE_CHECKS, BAD_MACHINE_NEEDED_BY, built)
     k = run_session(SettingsSession(args), SETTINGS_CHECKS, SETTINGS_NEEDED_BY, built)
     a = run_session(AboutSession(args), ABOUT_CHECKS, ABOUT_NEEDED_BY, built)
+    from commands_session import COMMANDS_CHECKS, COMMANDS_NEEDED_BY, CommandsSession
+    c = run_session(CommandsSession(args), COMMANDS_CHECKS, COMMANDS_NEEDED_BY, built)
 
-    results = s.results + t.results + b.results + k.results + a.results
+    results = s.results + t.results + b.results + k.results + a.results + c.results
     passed = sum(1 for r in results if r)
     failed = len(results) - passed
-    skipped = s.skipped + t.skipped + b.skipped + k.skipped + a.skipped
+    skipped = s.skipped + t.skipped + b.skipped + k.skipped + a.skipped + c.skipped
     print("e2e logs and screenshots: %s" % os.path.abspath(args.out))
     print("e2e: %d passed, %d failed%s" % (
         passed, failed, ", %d skipped" % skipped if skipped else ""), flush=True)

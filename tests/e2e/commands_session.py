@@ -1,0 +1,294 @@
+"""End-to-end checks of the main window's commands on the real desktop.
+
+Each menu item is chosen from a real right click on the window; the panel
+is tint2's, hidden and shown again by "Hide &Taskbar"; the tray icon is
+tint2's XEmbed tray. The system bus is a private one started here, with a
+stand-in for systemd-logind that records what it is asked: nothing reaches
+the machine's own logind. The help viewer is a recording stand-in for
+xdg-open on PATH.
+"""
+import argparse
+import os
+import re
+import signal
+import subprocess
+import time
+
+from lumbra_e2e import (
+    CheckFailed, Session, STEP_TIMEOUT, START_TIMEOUT, client_list, prop,
+    prop_ints, read_text, run, screenshot, wait_for, window_pid, wininfo)
+
+# Where a right click opens the window's menu: the lamps' panel, in the
+# client area of the narrow window.
+MENU_POINT = (70, 195)
+# A point on the title band, and how far a drag takes it.
+TITLE_BAND_POINT = (20, 12)
+DRAG = (60, 40)
+WIDE_CLIENT_WIDTH = 389
+# Keys that choose each item once the menu is open: the "Windows" submenu
+# is the first item; the others by their accelerators.
+WINDOWS_SUBMENU = ["Down", "Right"]
+MENU_KEYS = {
+    "Hide &Taskbar": WINDOWS_SUBMENU + ["t"],
+    "&Reboot Windows": WINDOWS_SUBMENU + ["r"],
+    "&Exit Windows": WINDOWS_SUBMENU + ["e"],
+    "&Expand": ["e"],
+    "&Restore": ["r"],
+    "&Minimize": ["m"],
+    "&Help": ["h"],
+    "E&xit": ["x"],
+}
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+"""
+
+
+class CommandsSession(Session):
+    def __init__(self, args):
+        args = argparse.Namespace(**vars(args))
+        args.out = os.path.join(args.out, "commands")
+        super().__init__(args)
+        self.bus = None
+        self.logind = None
+
+    # --- the stand-ins ---------------------------------------------------
+
+    def prepare(self):
+        super().prepare()
+        bin_dir = os.path.join(self.out, "bin")
+        os.makedirs(bin_dir, exist_ok=True)
+        self.opened = os.path.join(self.out, "opened.txt")
+        opener = os.path.join(bin_dir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write('#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >> "%s"\n' % self.opened)
+        os.chmod(opener, 0o755)
+        self.env["PATH"] = bin_dir + os.pathsep + self.env.get("PATH", "")
+        self.start_private_system_bus()
+
+    def start_private_system_bus(self):
+        socket = os.path.join(self.out, "system_bus_socket")
+        config = os.path.join(self.out, "system-bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG % socket)
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        address = self.bus.stdout.readline().strip()
+        if not address:
+            raise CheckFailed("the private system bus did not start")
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = address
+        self.calls = os.path.join(self.out, "logind-calls.txt")
+        standin = os.path.join(os.path.dirname(os.path.abspath(self.args.binary)), "lumbra_login1_standin")
+        self.logind = subprocess.Popen(
+            [standin, "--address", address, "--record", self.calls],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        # The stand-in says when it owns its name.
+        if not self.logind.stdout.readline():
+            raise CheckFailed("the logind stand-in did not come up on the private bus")
+
+    def logind_calls(self):
+        return read_text(self.calls).splitlines() if os.path.exists(self.calls) else []
+
+    # --- what a person does ----------------------------------------------
+
+    def frame_pos(self):
+        info = wininfo(self.window)
+        ext = prop_ints(self.window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
+        return info["abs_x"] - ext[0], info["abs_y"] - ext[2]
+
+    def choose(self, item):
+        """A right click on the window, then the keys of the menu item."""
+        run("xdotool", "mousemove", "--window", str(self.window), *map(str, MENU_POINT),
+            "click", "3", check=True)
+        if not wait_for(self.popup_menus, STEP_TIMEOUT):
+            raise CheckFailed("a right click on the window opened no menu")
+        for key in MENU_KEYS[item]:
+            run("xdotool", "key", key, check=True)
+            time.sleep(0.1)
+        if not wait_for(lambda: not self.popup_menus(), STEP_TIMEOUT):
+            raise CheckFailed("the menu stayed open after choosing %r" % item)
+
+    def states(self):
+        return prop(self.window, "_NET_WM_STATE") or ""
+
+    def viewable(self, window):
+        info = wininfo(window)
+        return bool(info and info["map_state"] == "IsViewable")
+
+    def panel_shown(self):
+        return self.viewable(self.panel)
+
+    # --- the checks ------------------------------------------------------
+
+    def check_start_without_taskbar_entry(self):
+        self.prepare()
+        self.start()
+        self.check_window_appears()
+        if not wait_for(lambda: "_NET_WM_STATE_SKIP_TASKBAR" in self.states(), STEP_TIMEOUT):
+            raise CheckFailed("the window keeps a taskbar entry: %r" % self.states())
+        if not self.panel_shown():
+            raise CheckFailed("tint2's panel is not shown at the start")
+
+    def check_hide_taskbar(self):
+        self.choose("Hide &Taskbar")
+        if not wait_for(lambda: not self.panel_shown(), STEP_TIMEOUT):
+            raise CheckFailed("tint2's panel is still on screen")
+        screenshot(os.path.join(self.out, "taskbar-hidden.png"))
+        self.choose("Hide &Taskbar")
+        if not wait_for(self.panel_shown, STEP_TIMEOUT):
+            raise CheckFailed("tint2's panel did not come back at the second choice")
+
+    def check_killed_hider_panel_comes_back(self):
+        self.choose("Hide &Taskbar")
+        if not wait_for(lambda: not self.panel_shown(), STEP_TIMEOUT):
+            raise CheckFailed("tint2's panel is still on screen")
+        self.proc.send_signal(signal.SIGKILL)
+        self.proc.wait()
+        time.sleep(0.5)
+        if self.panel_shown():
+            raise CheckFailed("the panel came back without a new start (nothing to test)")
+        self.proc = None
+        self.start()
+        self.check_window_appears()
+        if not wait_for(self.panel_shown, STEP_TIMEOUT):
+            raise CheckFailed("the next start did not show the panel again")
+
+    def check_expand(self):
+        before = wininfo(self.window)
+        self.choose("&Expand")
+
+        def wide():
+            info = wininfo(self.window)
+            return info if info and info["width"] == WIDE_CLIENT_WIDTH else None
+        info = wait_for(wide, STEP_TIMEOUT)
+        if not info:
+            raise CheckFailed("the client is %r wide after \"&Expand\"" % wininfo(self.window)["width"])
+        right_before = before["abs_x"] + before["width"]
+        if info["abs_x"] + info["width"] != right_before:
+            raise CheckFailed("the right edge moved from %d to %d" % (right_before, info["abs_x"] + info["width"]))
+        self.choose("&Expand")
+        if not wait_for(lambda: wininfo(self.window)["width"] == before["width"], STEP_TIMEOUT):
+            raise CheckFailed("the second \"&Expand\" did not narrow the window")
+
+    def check_minimize_and_tray_restore(self):
+        self.choose("&Minimize")
+        if not wait_for(lambda: not self.viewable(self.window), STEP_TIMEOUT):
+            raise CheckFailed("the window is still on screen after \"&Minimize\"")
+        if "_NET_WM_STATE_SKIP_TASKBAR" not in self.states():
+            raise CheckFailed("the minimized window has a taskbar entry: %r" % self.states())
+        screenshot(os.path.join(self.out, "minimized.png"))
+        tray = self.own_tray_windows()
+        if not tray:
+            raise CheckFailed("no tray icon to click")
+        run("xdotool", "mousemove", "--window", str(tray[0]), "8", "8", "click", "1", check=True)
+        if not wait_for(lambda: self.viewable(self.window), STEP_TIMEOUT):
+            raise CheckFailed("a left click on the tray icon did not bring the window back")
+
+    def check_second_start_wakes_the_first(self):
+        self.choose("&Minimize")
+        if not wait_for(lambda: not self.viewable(self.window), STEP_TIMEOUT):
+            raise CheckFailed("the window is still on screen after \"&Minimize\"")
+        second = subprocess.Popen([self.binary], cwd=self.workdir, env=self.env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            code = second.wait(timeout=START_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            second.kill()
+            raise CheckFailed("the second copy is still running")
+        if code != 0:
+            raise CheckFailed("the second copy ended with status %d" % code)
+        if any(window_pid(w) == second.pid for w in client_list()):
+            raise CheckFailed("the second copy left a window")
+        if not wait_for(lambda: self.viewable(self.window), STEP_TIMEOUT):
+            raise CheckFailed("the first copy was not brought back")
+        stacking = [int(v, 16) for v in re.findall(
+            r"0x[0-9a-fA-F]+", run("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))]
+        normal = [w for w in stacking if "DOCK" not in (prop(w, "_NET_WM_WINDOW_TYPE") or "")]
+        if normal and normal[-1] != self.window:
+            raise CheckFailed("the first copy is not at the front: stacking %r" % [hex(w) for w in normal])
+
+    def check_drag_title_band(self):
+        x0, y0 = self.frame_pos()
+        run("xdotool", "mousemove", "--window", str(self.window), *map(str, TITLE_BAND_POINT), check=True)
+        run("xdotool", "mousedown", "1", check=True)
+        steps = 6
+        for i in range(1, steps + 1):
+            run("xdotool", "mousemove_relative", "--",
+                str(DRAG[0] // steps), str(DRAG[1] // steps), check=True)
+            time.sleep(0.05)
+        run("xdotool", "mouseup", "1", check=True)
+        want = (x0 + DRAG[0] // steps * steps, y0 + DRAG[1] // steps * steps)
+        if not wait_for(lambda: self.frame_pos() == want, STEP_TIMEOUT):
+            raise CheckFailed("the frame is at %r after the drag, expected %r" % (self.frame_pos(), want))
+
+    def check_help_opens_document(self):
+        self.choose("&Help")
+        if not wait_for(lambda: os.path.exists(self.opened), STEP_TIMEOUT):
+            raise CheckFailed("the help viewer was not started")
+        opened = read_text(self.opened).splitlines()
+        want = "file://" + os.path.join(self.workdir, "lumbra98.html")
+        if opened != [want]:
+            raise CheckFailed("the viewer got %r, expected [%r]" % (opened, want))
+
+    def check_exit_windows_asks_logind(self):
+        self.choose("&Exit Windows")
+        if not wait_for(lambda: self.logind_calls(), STEP_TIMEOUT):
+            raise CheckFailed("the logind stand-in got no call")
+        self.choose("&Reboot Windows")
+        wait_for(lambda: len(self.logind_calls()) >= 2, STEP_TIMEOUT)
+        calls = self.logind_calls()
+        if calls != ["PowerOff false", "Reboot false"]:
+            raise CheckFailed("logind was asked %r" % calls)
+        if self.proc.poll() is not None:
+            raise CheckFailed("the program ended by itself")
+
+    def check_exit_item(self):
+        self.choose("E&xit")
+        try:
+            code = self.proc.wait(timeout=STEP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise CheckFailed("still running after \"E&xit\"")
+        if code != 0:
+            raise CheckFailed("ended with status %d" % code)
+
+    def stop(self):
+        super().stop()
+        for p in (self.logind, self.bus):
+            if p and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+COMMANDS_CHECKS = [
+    ("commands-start-without-taskbar-entry", "check_start_without_taskbar_entry"),
+    ("commands-hide-taskbar-twice", "check_hide_taskbar"),
+    ("commands-killed-hider-panel-back-at-next-start", "check_killed_hider_panel_comes_back"),
+    ("commands-expand-from-menu", "check_expand"),
+    ("commands-minimize-then-tray-click", "check_minimize_and_tray_restore"),
+    ("commands-second-start-wakes-first", "check_second_start_wakes_the_first"),
+    ("commands-drag-title-band", "check_drag_title_band"),
+    ("commands-help-opens-document", "check_help_opens_document"),
+    ("commands-exit-windows-asks-logind", "check_exit_windows_asks_logind"),
+    ("commands-exit-item-ends", "check_exit_item"),
+]
+
+COMMANDS_NEEDED_BY = {
+    "commands-start-without-taskbar-entry": {name for name, _ in COMMANDS_CHECKS[1:]},
+    "commands-killed-hider-panel-back-at-next-start": {name for name, _ in COMMANDS_CHECKS[3:]},
+}
