@@ -21,8 +21,11 @@ from lumbra_e2e import (
 # Where a right click opens the window's menu: the lamps' panel, in the
 # client area of the narrow window.
 MENU_POINT = (70, 195)
-# A point on the title band, and how far a drag takes it.
+# A point on the title band, the band's top-left corner in the client area,
+# and how far a drag takes the pointer. At the first move the window jumps
+# so that the band's corner comes under the pointer, then it follows.
 TITLE_BAND_POINT = (20, 12)
+TITLE_BAND_CORNER = (1, 1)
 DRAG = (60, 40)
 WIDE_CLIENT_WIDTH = 389
 # Keys that choose each item once the menu is open: the "Windows" submenu
@@ -229,7 +232,8 @@ class CommandsSession(Session):
                 str(DRAG[0] // steps), str(DRAG[1] // steps), check=True)
             time.sleep(0.05)
         run("xdotool", "mouseup", "1", check=True)
-        want = (x0 + DRAG[0] // steps * steps, y0 + DRAG[1] // steps * steps)
+        want = tuple(start + moved + point - corner for start, moved, point, corner in zip(
+            (x0, y0), (DRAG[0] // steps * steps, DRAG[1] // steps * steps), TITLE_BAND_POINT, TITLE_BAND_CORNER))
         if not wait_for(lambda: self.frame_pos() == want, STEP_TIMEOUT):
             raise CheckFailed("the frame is at %r after the drag, expected %r" % (self.frame_pos(), want))
 
