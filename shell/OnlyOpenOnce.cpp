@@ -23,6 +23,9 @@ UINT WakeMessage = 0;
 HANDLE InstanceMarker = 0;
 WNDPROC OldAppWndProc = 0;
 WNDPROC AppWndProcEntry = 0;
+// The window the procedure was replaced on: it is given back there, also
+// while the application object itself is going down with its forms.
+HWND HookedAppWindow = 0;
 bool AppVisible = false;
 
 LRESULT AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -54,7 +57,8 @@ bool AlreadyRunning() {
     app->SetShowMainForm(true);
   }
   AppWndProcEntry = MakeWindowProc(AppWndProc);
-  OldAppWndProc = SetWindowLongA(app->Handle(), GWL_WNDPROC, AppWndProcEntry);
+  HookedAppWindow = app->Handle();
+  OldAppWndProc = SetWindowLongA(HookedAppWindow, GWL_WNDPROC, AppWndProcEntry);
   return false;
 }
 
@@ -66,8 +70,9 @@ TOnlyOpenOnce::~TOnlyOpenOnce() {
   if (Designing()) return;
   InstanceName.reset();
   if (OldAppWndProc) {
-    SetWindowLongA(Application()->Handle(), GWL_WNDPROC, OldAppWndProc);
+    SetWindowLongA(HookedAppWindow, GWL_WNDPROC, OldAppWndProc);
     OldAppWndProc = 0;
+    HookedAppWindow = 0;
   }
   if (AppWndProcEntry) {
     FreeWindowProc(AppWndProcEntry);
