@@ -26,6 +26,8 @@ class PppDialup;
 class InotifyNotices;
 class LinuxProcess;
 class EndRequests;
+class InstanceMarkers;
+class LogindPower;
 
 class LinuxBackend : public Backend {
  public:
@@ -48,6 +50,8 @@ class LinuxBackend : public Backend {
   std::unique_ptr<LinuxProcess> process_;  // reads through files_: goes first
   std::unique_ptr<XdgLauncher> launcher_;
   std::unique_ptr<EndRequests> endRequests_;
+  std::unique_ptr<InstanceMarkers> instances_;
+  std::unique_ptr<LogindPower> power_;
 };
 
 }  // namespace lumbra::linuxp
