@@ -8,10 +8,10 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
   libgtest-dev libgmock-dev libbenchmark-dev
-  libasound2-dev libxcb1-dev libglib2.0-dev
+  libasound2-dev libxcb1-dev libglib2.0-dev libcap-dev
   # run: fonts the program's faces resolve to, sound, session bus, the MIME
   # database and the URL opener behind the about window's link
-  fonts-liberation fonts-dejavu-core alsa-utils dbus dbus-x11 shared-mime-info xdg-utils
+  fonts-liberation fonts-dejavu-core alsa-utils dbus dbus-daemon dbus-x11 shared-mime-info xdg-utils
   # virtual desktop and end-to-end tools
   xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
   python3

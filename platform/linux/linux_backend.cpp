@@ -7,8 +7,10 @@
 #include "platform/linux/end_requests.h"
 #include "platform/linux/help_document.h"
 #include "platform/linux/inotify_notices.h"
+#include "platform/linux/instance_markers.h"
 #include "platform/linux/linux_ports.h"
 #include "platform/linux/linux_process.h"
+#include "platform/linux/logind_power.h"
 #include "platform/linux/machine_view.h"
 #include "platform/linux/ppp_dialup.h"
 #include "platform/linux/proc_kernel_tables.h"
@@ -34,7 +36,9 @@ LinuxBackend::LinuxBackend()
       kernel_(std::make_unique<ProcKernelTables>()),
       dialup_(std::make_unique<PppDialup>()),
       files_(std::make_unique<InotifyNotices>()),
-      launcher_(std::make_unique<XdgLauncher>()) {
+      launcher_(std::make_unique<XdgLauncher>()),
+      instances_(std::make_unique<InstanceMarkers>()),
+      power_(std::make_unique<LogindPower>()) {
   Platform p;
   p.events = events_.get();
   p.display = display_.get();
@@ -47,6 +51,8 @@ LinuxBackend::LinuxBackend()
   p.kernelTables = kernel_.get();
   p.dialup = dialup_.get();
   p.launcher = launcher_.get();
+  p.instances = instances_.get();
+  p.power = power_.get();
   // Without inotify (or its limits reached) every read looks at the file.
   InotifyNotices* notices = nullptr;
   if (files_->fd() >= 0) {

@@ -28,6 +28,8 @@ class LinuxProcess;
 class EndRequests;
 class X11ShellWindows;
 class HelpDocument;
+class InstanceMarkers;
+class LogindPower;
 
 class LinuxBackend : public Backend {
  public:
@@ -52,6 +54,8 @@ class LinuxBackend : public Backend {
   std::unique_ptr<EndRequests> endRequests_;
   std::unique_ptr<X11ShellWindows> shell_;
   std::unique_ptr<HelpDocument> help_;
+  std::unique_ptr<InstanceMarkers> instances_;
+  std::unique_ptr<LogindPower> power_;
 };
 
 }  // namespace lumbra::linuxp

@@ -36,12 +36,15 @@ bool EnsurePrivateDirectory(const std::string& dir, std::string* error) {
 }  // namespace
 
 std::string RuntimeDirectory(std::string* error) {
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  return RuntimeDirectoryFor(std::getenv("XDG_RUNTIME_DIR"), "/tmp", error);
+}
+
+std::string RuntimeDirectoryFor(const char* xdg, const std::string& sharedTmp, std::string* error) {
   std::string dir;
   if (xdg && xdg[0] == '/') {
     dir = std::string(xdg) + "/" + kProgramDir;
   } else {
-    dir = "/tmp/" + std::string(kProgramDir) + "-" + std::to_string(geteuid());
+    dir = sharedTmp + "/" + kProgramDir + "-" + std::to_string(geteuid());
   }
   if (!EnsurePrivateDirectory(dir, error)) return {};
   return dir + "/";

@@ -13,4 +13,8 @@ namespace lumbra::linuxp {
 // empty, with the reason in `error`.
 std::string RuntimeDirectory(std::string* error = nullptr);
 
+// The same with the environment's value (null when unset) and the shared
+// temporary directory given.
+std::string RuntimeDirectoryFor(const char* xdgRuntimeDir, const std::string& sharedTmp, std::string* error);
+
 }  // namespace lumbra::linuxp

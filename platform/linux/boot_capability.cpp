@@ -1,0 +1,33 @@
+#include "platform/linux/boot_capability.h"
+
+#include <sys/capability.h>
+
+#include <memory>
+
+namespace lumbra::linuxp {
+
+namespace {
+
+struct CapFree {
+  void operator()(cap_t caps) const { cap_free(caps); }
+};
+using Caps = std::unique_ptr<std::remove_pointer_t<cap_t>, CapFree>;
+
+}  // namespace
+
+bool CapabilitiesReadable() { return Caps(cap_get_proc()) != nullptr; }
+
+bool SetBootCapability(bool enable) {
+  Caps caps(cap_get_proc());
+  if (!caps) return false;
+  cap_value_t boot[] = {CAP_SYS_BOOT};
+  if (enable) {
+    cap_flag_value_t permitted = CAP_CLEAR;
+    if (cap_get_flag(caps.get(), CAP_SYS_BOOT, CAP_PERMITTED, &permitted) != 0) return false;
+    if (permitted != CAP_SET) return true;  // not granted: nothing to raise, and nothing is escalated
+  }
+  if (cap_set_flag(caps.get(), CAP_EFFECTIVE, 1, boot, enable ? CAP_SET : CAP_CLEAR) != 0) return false;
+  return cap_set_proc(caps.get()) == 0;
+}
+
+}  // namespace lumbra::linuxp
