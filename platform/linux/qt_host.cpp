@@ -419,6 +419,10 @@ void QtDisplay::setGeometry(HWND h, int left, int top, int clientWidth, int clie
 void QtDisplay::setVisible(HWND h, bool visible) {
   auto* w = widget(h);
   if (!w) return;
+  if (visible && w->hidePending) {
+    w->hidePending = false;
+    if (w->isVisible()) return;
+  }
   if (visible) {
     // A place given before the window exists is the frame's top-left; once
     // it exists, the client area goes inside the frame it had.
@@ -434,8 +438,16 @@ void QtDisplay::setVisible(HWND h, bool visible) {
       holdFramePos(w);
     }
     w->show();
-  } else {
-    w->hide();
+  } else if (w->isVisible() && !w->hidePending) {
+    // An unmap and a map in one go race with the window manager (a window
+    // restored and shown again may end up withdrawn): a hide waits for the
+    // end of the turn, and a show meanwhile cancels it.
+    w->hidePending = true;
+    QTimer::singleShot(0, w, [w] {
+      if (!w->hidePending) return;
+      w->hidePending = false;
+      w->hide();
+    });
   }
 }
 

@@ -107,6 +107,9 @@ class HostWidget : public QWidget {
   Decorations frameDecorations = Decorations::Full;
   // While the window manager makes a new frame: where its top-left stays.
   std::optional<QPoint> keptFramePos;
+  // Hidden at the end of this turn of the event loop, unless shown again
+  // meanwhile.
+  bool hidePending = false;
   // Where the frame's top-left is, from the client area's place.
   QPoint framePos() const;
 

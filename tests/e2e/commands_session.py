@@ -18,9 +18,10 @@ from lumbra_e2e import (
     CheckFailed, Session, STEP_TIMEOUT, START_TIMEOUT, client_list, prop,
     prop_ints, read_text, run, screenshot, wait_for, window_pid, wininfo)
 
-# Where a right click opens the window's menu: the lamps' panel, in the
-# client area of the narrow window.
-MENU_POINT = (70, 195)
+# Where a right click opens the window's menu: the lamps' panel of the
+# narrow window, counted from the client area's right edge (a wide window
+# may reach past the screen's left edge).
+MENU_POINT_FROM_RIGHT = (76, 195)
 # A point on the title band, the band's top-left corner in the client area,
 # and how far a drag takes the pointer. At the first move the window jumps
 # so that the band's corner comes under the pointer, then it follows.
@@ -41,20 +42,7 @@ MENU_KEYS = {
     "&Help": ["h"],
     "E&xit": ["x"],
 }
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=%s</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-"""
+BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "dbus", "private-bus.conf")
 
 
 class CommandsSession(Session):
@@ -80,12 +68,10 @@ class CommandsSession(Session):
         self.start_private_system_bus()
 
     def start_private_system_bus(self):
-        socket = os.path.join(self.out, "system_bus_socket")
-        config = os.path.join(self.out, "system-bus.conf")
-        with open(config, "w") as f:
-            f.write(BUS_CONFIG % socket)
+        address = "unix:path=" + os.path.join(self.out, "system_bus_socket")
         self.bus = subprocess.Popen(
-            ["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address"],
+            ["dbus-daemon", "--config-file=" + BUS_CONFIG, "--address=" + address, "--nofork",
+             "--print-address"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         address = self.bus.stdout.readline().strip()
         if not address:
@@ -112,15 +98,38 @@ class CommandsSession(Session):
 
     def choose(self, item):
         """A right click on the window, then the keys of the menu item."""
-        run("xdotool", "mousemove", "--window", str(self.window), *map(str, MENU_POINT),
-            "click", "3", check=True)
+        self.wait_settled()
+        info = wininfo(self.window)
+        point = (info["abs_x"] + info["width"] - MENU_POINT_FROM_RIGHT[0], info["abs_y"] + MENU_POINT_FROM_RIGHT[1])
+        run("xdotool", "mousemove", "--sync", *map(str, point), "click", "3", check=True)
         if not wait_for(self.popup_menus, STEP_TIMEOUT):
-            raise CheckFailed("a right click on the window opened no menu")
+            screenshot(os.path.join(self.out, "no-menu.png"))
+            raise CheckFailed("a right click on the window opened no menu (window 0x%x %r, pointer %s, lumbra windows %s)" % (
+                self.window, wininfo(self.window), run("xdotool", "getmouselocation").strip(),
+                run("xdotool", "search", "--pid", str(self.proc.pid)).split()))
         for key in MENU_KEYS[item]:
             run("xdotool", "key", key, check=True)
             time.sleep(0.1)
         if not wait_for(lambda: not self.popup_menus(), STEP_TIMEOUT):
             raise CheckFailed("the menu stayed open after choosing %r" % item)
+
+    def wait_settled(self):
+        """Until the window has stayed in one place for a moment: the window
+        manager animates a window coming back from the minimized state."""
+        last = [None]
+
+        def probe():
+            info = wininfo(self.window)
+            place = info and (info["abs_x"], info["abs_y"], info["width"], info["map_state"])
+            settled = place == last[0]
+            last[0] = place
+            time.sleep(0.2)
+            return settled
+        wait_for(probe, STEP_TIMEOUT)
+
+    def on_screen(self, client_point):
+        info = wininfo(self.window)
+        return info["abs_x"] + client_point[0], info["abs_y"] + client_point[1]
 
     def states(self):
         return prop(self.window, "_NET_WM_STATE") or ""
@@ -223,8 +232,9 @@ class CommandsSession(Session):
             raise CheckFailed("the first copy is not at the front: stacking %r" % [hex(w) for w in normal])
 
     def check_drag_title_band(self):
+        self.wait_settled()
         x0, y0 = self.frame_pos()
-        run("xdotool", "mousemove", "--window", str(self.window), *map(str, TITLE_BAND_POINT), check=True)
+        run("xdotool", "mousemove", "--sync", *map(str, self.on_screen(TITLE_BAND_POINT)), check=True)
         run("xdotool", "mousedown", "1", check=True)
         steps = 6
         for i in range(1, steps + 1):
