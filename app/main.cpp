@@ -1,11 +1,27 @@
-// Entry point on the Linux desktop. The program takes no arguments.
+// Entry point on the Linux desktop.
 #include <QApplication>
+#include <QCoreApplication>
+#include <cstdio>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/lumbra98.h"
 #include "platform/core/vcl/halt.h"
 #include "platform/linux/linux_backend.h"
 
-int main(int /*argc*/, char** argv) {
+namespace {
+
+// The command line, read before any display is opened: --help, --version
+// and a wrong option answer on a terminal without one.
+lumbra::CommandLine ReadCommandLine(int argc, char** argv) {
+  int coreArgc = argc;
+  QCoreApplication core(coreArgc, argv);
+  return lumbra::ParseCommandLine(QCoreApplication::arguments(), QCoreApplication::applicationFilePath());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   // Qt's own event dispatcher wakes more cheaply than the GLib one, which
   // matters to a program that wakes ten times a second; we need nothing of
   // GLib's main loop. A setting in the environment still wins.
@@ -15,10 +31,29 @@ int main(int /*argc*/, char** argv) {
   // woken) before the window is painted again, and our repaints, a strip of
   // the traffic graph once a second, are small.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-  // Qt is given no command line: the program has none.
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
-  QApplication qt(qtArgc, qtArgv);
+
+  const lumbra::CommandLine line = ReadCommandLine(argc, argv);
+  switch (line.action) {
+    case lumbra::CommandLine::Action::ShowHelp:
+    case lumbra::CommandLine::Action::ShowVersion:
+      std::fputs(line.text.toLocal8Bit().constData(), stdout);
+      return 0;
+    case lumbra::CommandLine::Action::UsageError:
+      std::fputs(line.text.toLocal8Bit().constData(), stderr);
+      return lumbra::kUsageErrorStatus;
+    case lumbra::CommandLine::Action::Run:
+      break;
+  }
+
+  // Qt gets the program name and its own options; QApplication keeps
+  // pointers into these for its whole life.
+  std::vector<QByteArray> qtArgs;
+  for (const QString& a : line.qtArguments) qtArgs.push_back(a.toLocal8Bit());
+  std::vector<char*> qtArgv;
+  for (QByteArray& a : qtArgs) qtArgv.push_back(a.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(qtArgs.size());
+  QApplication qt(qtArgc, qtArgv.data());
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName("lumbra");
   int code = 0;

@@ -87,6 +87,18 @@ else
   count "build" 0 1
 fi
 
+note "package (build/)"
+if [[ -x "$repo/build/lumbra" ]]; then
+  "$repo/scripts/check-package.sh" "$repo/build" | tee "$repo/build/package.log"
+  package_status=${PIPESTATUS[0]}
+  package_pass=$(grep -c '^PASS ' "$repo/build/package.log")
+  package_fail=$(grep -c '^FAIL ' "$repo/build/package.log")
+  if ((package_status != 0 && package_fail == 0)); then package_fail=1; fi
+  count "package" "$package_pass" "$package_fail"
+else
+  count "package" 0 1
+fi
+
 note "sanitizer build (build-asan/)"
 if build "$repo/build-asan" -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_SANITIZE=ON -DLUMBRA_BENCH=OFF; then
   note "unit tests (build-asan/)"
@@ -123,6 +135,6 @@ fi
 
 note "summary"
 for line in "${summary[@]}"; do echo "  $line"; done
-echo "logs: build/ctest.log, build-asan/ctest.log, build/e2e/"
+echo "logs: build/ctest.log, build/package.log, build/lintian.log, build-asan/ctest.log, build/e2e/"
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -1403,11 +1403,14 @@ def main():
     a = run_session(AboutSession(args), ABOUT_CHECKS, ABOUT_NEEDED_BY, built)
     from commands_session import COMMANDS_CHECKS, COMMANDS_NEEDED_BY, CommandsSession
     c = run_session(CommandsSession(args), COMMANDS_CHECKS, COMMANDS_NEEDED_BY, built)
+    from installed_session import INSTALLED_CHECKS, INSTALLED_NEEDED_BY, InstalledSession
+    i = run_session(InstalledSession(args), INSTALLED_CHECKS, INSTALLED_NEEDED_BY, built)
 
-    results = s.results + t.results + b.results + k.results + a.results + c.results
+    sessions = (s, t, b, k, a, c, i)
+    results = [r for session in sessions for r in session.results]
     passed = sum(1 for r in results if r)
     failed = len(results) - passed
-    skipped = s.skipped + t.skipped + b.skipped + k.skipped + a.skipped + c.skipped
+    skipped = sum(session.skipped for session in sessions)
     print("e2e logs and screenshots: %s" % os.path.abspath(args.out))
     print("e2e: %d passed, %d failed%s" % (
         passed, failed, ", %d skipped" % skipped if skipped else ""), flush=True)

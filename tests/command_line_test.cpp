@@ -1,0 +1,92 @@
+// The program's command line: what it answers, what it refuses, and what it
+// passes on to Qt.
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+#include "app/lumbra_version.h"
+#include "tests/temp_tree.h"
+
+namespace lumbra {
+namespace {
+
+using Action = CommandLine::Action;
+
+QStringList Args(std::initializer_list<const char*> args) {
+  QStringList out;
+  for (const char* a : args) out << QString::fromUtf8(a);
+  return out;
+}
+
+struct ActionCase {
+  std::initializer_list<const char*> args;
+  Action action;
+  const char* textHas;
+};
+
+TEST(CommandLineTest, AnswersOrRefusesEachCommandLine) {
+  const ActionCase cases[] = {
+      {{"lumbra"}, Action::Run, ""},
+      {{"lumbra", "--help"}, Action::ShowHelp, "--version"},
+      {{"lumbra", "-h"}, Action::ShowHelp, "--help"},
+      {{"lumbra", "--version"}, Action::ShowVersion, "Lumbra "},
+      {{"lumbra", "-v"}, Action::ShowVersion, "Lumbra "},
+      // --help wins over a Qt option beside it, and needs no display.
+      {{"lumbra", "-platform", "xcb", "--help"}, Action::ShowHelp, "--help"},
+      {{"lumbra", "--bogus"}, Action::UsageError, "lumbra: Unknown option 'bogus'."},
+      // A single-dash word is one option, not a cluster of letters.
+      {{"lumbra", "-hv"}, Action::UsageError, "Unknown option 'hv'."},
+      {{"lumbra", "notes.txt"}, Action::UsageError, "Unexpected argument 'notes.txt'"},
+      {{"lumbra", "-platform"}, Action::UsageError, "Missing value after '-platform'."},
+      {{"lumbra", "--help", "--bogus"}, Action::UsageError, "Unknown option 'bogus'."},
+  };
+  for (const ActionCase& c : cases) {
+    const QStringList args = Args(c.args);
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const CommandLine line = ParseCommandLine(args, "/usr/bin/lumbra");
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_TRUE(line.text.contains(QString::fromUtf8(c.textHas))) << line.text.toStdString();
+    if (c.action == Action::UsageError) {
+      EXPECT_TRUE(line.text.endsWith("Try 'lumbra --help' for more information.\n")) << line.text.toStdString();
+      EXPECT_TRUE(line.qtArguments.isEmpty());
+    }
+  }
+}
+
+TEST(CommandLineTest, VersionIsTheNameAndTheProjectVersion) {
+  const CommandLine line = ParseCommandLine(Args({"lumbra", "--version"}), "/usr/bin/lumbra");
+  EXPECT_EQ(line.text.toStdString(), std::string("Lumbra ") + kProgramVersion + "\n");
+  EXPECT_FALSE(std::string(kProgramVersion).empty());
+}
+
+TEST(CommandLineTest, QtOptionsArePassedOnInQtsOwnForm) {
+  const CommandLine line = ParseCommandLine(
+      Args({"/opt/lumbra/bin/lumbra", "-platform", "offscreen", "-reverse", "--style=fusion", "-display", ":3"}),
+      "/opt/lumbra/bin/lumbra");
+  ASSERT_EQ(line.action, Action::Run);
+  EXPECT_EQ(line.qtArguments, Args({"/opt/lumbra/bin/lumbra", "-platform", "offscreen", "-display", ":3", "-style",
+                                    "fusion", "-reverse"}));
+}
+
+TEST(CommandLineTest, HelpSaysWhereToStartAndHidesQtOptions) {
+  const QString help = ParseCommandLine(Args({"lumbra", "--help"}), "/usr/bin/lumbra").text;
+  EXPECT_TRUE(help.contains("cd /usr/share/lumbra && /usr/bin/lumbra")) << help.toStdString();
+  EXPECT_TRUE(help.contains("Cannot open file 3.ico.")) << help.toStdString();
+  EXPECT_TRUE(help.contains("lumbra(1)"));
+  EXPECT_FALSE(help.contains("--platform")) << help.toStdString();
+  EXPECT_FALSE(help.contains("--stylesheet")) << help.toStdString();
+}
+
+TEST(CommandLineTest, BandPicturesBesideTheProgramElseInstalledShare) {
+  TempTree tree("command-line");
+  tree.write("usr/bin/lumbra", "");
+  const QString installed = QString::fromStdString((tree.path() / "usr/bin/lumbra").string());
+  EXPECT_EQ(BandPictureDirectory(installed), QString::fromStdString((tree.path() / "usr/share/lumbra").string()));
+
+  tree.write("build/lumbra", "");
+  tree.write("build/3.ico", "");
+  const QString built = QString::fromStdString((tree.path() / "build/lumbra").string());
+  EXPECT_EQ(BandPictureDirectory(built), QString::fromStdString((tree.path() / "build").string()));
+}
+
+}  // namespace
+}  // namespace lumbra
