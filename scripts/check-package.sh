@@ -91,8 +91,8 @@ dpkg-deb -x "$deb" "$root"
 
 # --- the launchers and the metadata -------------------------------------------
 
-for entry in usr/share/applications/lumbra.desktop etc/xdg/autostart/lumbra.desktop; do
-  name="desktop-file-valid:${entry%%/*}"
+for pair in menu:usr/share/applications/lumbra.desktop autostart:etc/xdg/autostart/lumbra.desktop; do
+  name="desktop-file-valid:${pair%%:*}" entry=${pair#*:}
   if out=$(desktop-file-validate "$root/$entry" 2>&1) && [[ -z "$out" ]]; then
     pass "$name"
   else
