@@ -46,8 +46,9 @@ if ! (cd "$build" && cpack -G DEB) >"$build/cpack.log" 2>&1; then
   fail "cpack-builds-deb" "cpack failed; see $build/cpack.log"
   finish
 fi
-deb=$(ls "$build"/lumbra_*.deb 2>/dev/null | head -n 1)
-if [[ -z "$deb" ]]; then
+debs=("$build"/lumbra_*.deb)
+deb=${debs[0]}
+if [[ ! -f "$deb" ]]; then
   fail "cpack-builds-deb" "no lumbra_*.deb in $build"
   finish
 fi

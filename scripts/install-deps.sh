@@ -13,7 +13,7 @@ PACKAGES=(
   # database and the URL opener behind the about window's link
   fonts-liberation fonts-dejavu-core alsa-utils dbus dbus-daemon dbus-x11 shared-mime-info xdg-utils
   # the Debian package and its checks
-  dpkg-dev fakeroot file lintian desktop-file-utils appstream man-db
+  dpkg-dev file lintian desktop-file-utils appstream man-db
   # virtual desktop and end-to-end tools
   xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
   python3

@@ -46,6 +46,18 @@ build() {
   cmake -S "$repo" -B "$dir" -G Ninja "$@" && ninja -C "$dir" -j"$jobs"
 }
 
+# package_checks DIR: builds the Debian package in DIR and counts its checks.
+package_checks() {
+  local dir=$1 log="$1/package.log" status npass nfail
+  "$repo/scripts/check-package.sh" "$dir" | tee "$log"
+  status=${PIPESTATUS[0]}
+  npass=$(grep -c '^PASS ' "$log")
+  nfail=$(grep -c '^FAIL ' "$log")
+  # A check script that died without reporting a failure still failed.
+  if ((status != 0 && nfail == 0)); then nfail=1; fi
+  count "package" "$npass" "$nfail"
+}
+
 # unit_tests STAGE DIR: runs ctest in DIR and counts its results.
 unit_tests() {
   local stage=$1 dir=$2 log="$2/ctest.log" total nfail
@@ -83,20 +95,10 @@ note "normal build (build/)"
 if build "$repo/build" -DCMAKE_BUILD_TYPE=Release; then
   note "unit tests (build/)"
   unit_tests "unit tests" "$repo/build"
+  note "package (build/)"
+  package_checks "$repo/build"
 else
   count "build" 0 1
-fi
-
-note "package (build/)"
-if [[ -x "$repo/build/lumbra" ]]; then
-  "$repo/scripts/check-package.sh" "$repo/build" | tee "$repo/build/package.log"
-  package_status=${PIPESTATUS[0]}
-  package_pass=$(grep -c '^PASS ' "$repo/build/package.log")
-  package_fail=$(grep -c '^FAIL ' "$repo/build/package.log")
-  if ((package_status != 0 && package_fail == 0)); then package_fail=1; fi
-  count "package" "$package_pass" "$package_fail"
-else
-  count "package" 0 1
 fi
 
 note "sanitizer build (build-asan/)"
