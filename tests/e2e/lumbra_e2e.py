@@ -1160,8 +1160,16 @@ class SettingsSession(Session):
                                 pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         try:
-            number = os.read(r, 16).decode().strip()
-            os.close(r)
+            # Xvfb writes the number and then its line end, and dies if the
+            # pipe is closed between the two: read the whole line, and keep
+            # the pipe open while it runs.
+            line = b""
+            while not line.endswith(b"\n"):
+                chunk = os.read(r, 16)
+                if not chunk:
+                    break
+                line += chunk
+            number = line.decode().strip()
             if not number:
                 raise CheckFailed("the private Xvfb did not start")
             env = dict(self.env, DISPLAY=":" + number)
@@ -1190,6 +1198,7 @@ class SettingsSession(Session):
             if xvfb.poll() is None:
                 xvfb.terminate()
                 xvfb.wait()
+            os.close(r)
         if code != 0:
             raise CheckFailed("ended with status %d when its display died" % code)
         got = self.settings()
