@@ -251,9 +251,13 @@ class Session:
         self.top_before = set(root_children())
         self.stdout = open(os.path.join(self.out, "lumbra.stdout.log"), "w")
         self.stderr = open(os.path.join(self.out, "lumbra.stderr.log"), "w")
-        self.proc = subprocess.Popen([self.binary], cwd=self.workdir,
+        self.proc = subprocess.Popen(self.command(), cwd=self.workdir,
                                      env=self.env, stdin=subprocess.DEVNULL,
                                      stdout=self.stdout, stderr=self.stderr)
+
+    def command(self):
+        """How the program is started; the process must be the program."""
+        return [self.binary]
 
     def find_main_window(self):
         for w in client_list():
@@ -1403,11 +1407,14 @@ def main():
     a = run_session(AboutSession(args), ABOUT_CHECKS, ABOUT_NEEDED_BY, built)
     from commands_session import COMMANDS_CHECKS, COMMANDS_NEEDED_BY, CommandsSession
     c = run_session(CommandsSession(args), COMMANDS_CHECKS, COMMANDS_NEEDED_BY, built)
+    from link_session import LINK_CHECKS, LINK_NEEDED_BY, LinkSession
+    n = run_session(LinkSession(args), LINK_CHECKS, LINK_NEEDED_BY, built)
 
-    results = s.results + t.results + b.results + k.results + a.results + c.results
+    sessions = (s, t, b, k, a, c, n)
+    results = [r for session in sessions for r in session.results]
     passed = sum(1 for r in results if r)
     failed = len(results) - passed
-    skipped = s.skipped + t.skipped + b.skipped + k.skipped + a.skipped + c.skipped
+    skipped = sum(session.skipped for session in sessions)
     print("e2e logs and screenshots: %s" % os.path.abspath(args.out))
     print("e2e: %d passed, %d failed%s" % (
         passed, failed, ", %d skipped" % skipped if skipped else ""), flush=True)
