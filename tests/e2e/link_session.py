@@ -33,6 +33,7 @@ PREFIX = "24"
 # past "Dial-up (pppd)" and "Automatic" (the separator is skipped).
 MENU_POINT_FROM_RIGHT = (76, 195)
 CHOOSE_LINK_KEYS = ["l", "Down", "Down", "Return"]
+CHOOSE_AUTO_KEYS = ["l", "Down", "Return"]
 # Client places from the form's layout: inside each lamp, left of its
 # caption; the graph inside the meter's three-pixel frame.
 TX_LAMP = (16, 191)
@@ -45,6 +46,8 @@ LIME, RED, YELLOW = 0x00FF00, 0xFF0000, 0xFFFF00
 ECHO_PAYLOAD = 1200
 ECHOES_PER_SECOND = 10
 TRAFFIC_SECONDS = 15
+# Columns of traffic the graph must have gained.
+MOVED_COLUMNS = 4
 
 # Sends echo requests to the address in argv[1] for argv[2] seconds; the
 # replies come back by themselves.
@@ -155,6 +158,8 @@ class LinkSession(Session):
         super().prepare()
         self.make_namespaces()
         self.sound = os.path.join(self.out, "alarm.raw")
+        if os.path.exists(self.sound):
+            os.remove(self.sound)
         with open(os.path.join(self.env["HOME"], ".asoundrc"), "w") as f:
             f.write(ASOUNDRC % self.sound)
 
@@ -180,6 +185,11 @@ class LinkSession(Session):
         x, y = self.client(GRAPH[:2])
         return self.pixels.area(x, y, GRAPH[2], GRAPH[3])
 
+    def graph_columns(self):
+        """How many of the graph's columns show any traffic."""
+        x, y = self.client(GRAPH[:2])
+        return sum(1 for i in range(GRAPH[2]) if self.pixels.area(x + i, y, 1, GRAPH[3]) - {0x000000})
+
     def registry(self):
         path = os.path.join(self.env["XDG_CONFIG_HOME"], "lumbra", "registry.reg")
         return read_text(path) if os.path.exists(path) else ""
@@ -200,31 +210,42 @@ class LinkSession(Session):
         if self.registry() and '"link"' in self.registry():
             raise CheckFailed("a link was written without a choice: %r" % self.registry())
 
-    def check_choose_link_from_menu(self):
-        self.staged()
+    def choose(self, keys, shot=None):
+        """A right click on the window, "&Link", then the keys of the item."""
         info = wininfo(self.window)
         point = (info["abs_x"] + info["width"] - MENU_POINT_FROM_RIGHT[0], info["abs_y"] + MENU_POINT_FROM_RIGHT[1])
         run("xdotool", "mousemove", "--sync", *map(str, point), "click", "3", check=True)
         if not wait_for(self.popup_menus, STEP_TIMEOUT):
             raise CheckFailed("a right click on the window opened no menu")
         time.sleep(0.2)
-        run("xdotool", "key", CHOOSE_LINK_KEYS[0], check=True)
+        run("xdotool", "key", keys[0], check=True)
         time.sleep(0.3)
-        screenshot(os.path.join(self.out, "link-menu.png"))
-        for key in CHOOSE_LINK_KEYS[1:]:
+        if shot:
+            screenshot(os.path.join(self.out, shot))
+        for key in keys[1:]:
             run("xdotool", "key", key, check=True)
             time.sleep(0.1)
+        if not wait_for(lambda: not self.popup_menus(), STEP_TIMEOUT):
+            raise CheckFailed("the menu stayed open")
+
+    def start_traffic(self, seconds):
+        self.pinger = subprocess.Popen(
+            ["ip", "netns", "exec", self.peer_ns, sys.executable, "-c", PINGER, LINK_ADDRESS,
+             str(seconds), str(ECHO_PAYLOAD), str(ECHOES_PER_SECOND)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def check_choose_link_from_menu(self):
+        self.staged()
+        self.choose(CHOOSE_LINK_KEYS, "link-menu.png")
         if not wait_for(lambda: '"link"="%s"' % LINK in self.registry(), STEP_TIMEOUT):
             raise CheckFailed("the choice was not written: %r" % self.registry())
 
     def check_traffic_moves_graph_and_lamps(self):
         self.staged()
-        if self.graph() - {0x000000}:
-            raise CheckFailed("the graph shows traffic before any: %s" % sorted(map(hex, self.graph())))
-        self.pinger = subprocess.Popen(
-            ["ip", "netns", "exec", self.peer_ns, sys.executable, "-c", PINGER, LINK_ADDRESS,
-             str(TRAFFIC_SECONDS), str(ECHO_PAYLOAD), str(ECHOES_PER_SECOND)],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The link's own chatter (IPv6 neighbour discovery) and the totals
+        # of the tick that found it may show already: a column or two.
+        before = self.graph_columns()
+        self.start_traffic(TRAFFIC_SECONDS)
         seen = set()
         end = time.time() + TRAFFIC_SECONDS - 2
         while time.time() < end and seen != {"tx", "rx", "cd", "graph"}:
@@ -234,7 +255,8 @@ class LinkSession(Session):
                 seen.add("rx")
             if self.lamp(CD_LAMP) == YELLOW:
                 seen.add("cd")
-            if "graph" not in seen and {RED, LIME} <= self.graph():
+            if "graph" not in seen and {RED, LIME} <= self.graph() and \
+                    self.graph_columns() >= before + MOVED_COLUMNS:
                 seen.add("graph")
                 screenshot(os.path.join(self.out, "traffic.png"))
             time.sleep(0.01)
@@ -254,6 +276,31 @@ class LinkSession(Session):
         if not wait_for(self.sound_heard, STEP_TIMEOUT):
             raise CheckFailed("no alarm was played (%s)" % self.sound)
 
+    def check_automatic_follows_a_new_default_route(self):
+        """The namespace has no default route: "Automatic" watches nothing,
+        traffic or not, until one is added; the kernel's notice of it, not
+        a poll, makes the next scan find the interface."""
+        self.staged()
+        run("ip", "-n", self.ns, "link", "set", LINK, "up", check=True)
+        self.choose(CHOOSE_AUTO_KEYS)
+        if not wait_for(lambda: '"link"="auto"' in self.registry(), STEP_TIMEOUT):
+            raise CheckFailed("the choice was not written: %r" % self.registry())
+        if self.pinger:
+            self.pinger.kill()
+            self.pinger.wait()
+        self.start_traffic(TRAFFIC_SECONDS)
+        # The link watched before is lost at the next scan.
+        if not wait_for(lambda: self.lamp(CD_LAMP) == RED, STEP_TIMEOUT):
+            raise CheckFailed("the interface chosen before is still watched")
+        quiet_until = time.time() + 3
+        while time.time() < quiet_until:
+            if self.lamp(CD_LAMP) != RED or self.lamp(RX_LAMP) == RED:
+                raise CheckFailed("a link was watched without a default route")
+            time.sleep(0.02)
+        run("ip", "-n", self.ns, "route", "add", "default", "dev", LINK, check=True)
+        if not wait_for(lambda: self.lamp(CD_LAMP) == YELLOW, STEP_TIMEOUT):
+            raise CheckFailed("the default route's interface was not followed (CD %r)" % self.lamp(CD_LAMP))
+
     def stop(self):
         for p in (self.pinger,):
             if p and p.poll() is None:
@@ -271,10 +318,11 @@ LINK_CHECKS = [
     ("link-choose-interface-from-menu", "check_choose_link_from_menu"),
     ("link-traffic-moves-graph-and-lamps", "check_traffic_moves_graph_and_lamps"),
     ("link-down-not-connected-and-alarm", "check_link_down_not_connected_and_alarm"),
+    ("link-automatic-follows-a-new-default-route", "check_automatic_follows_a_new_default_route"),
 ]
 
 LINK_NEEDED_BY = {
     "link-start-in-namespace": {name for name, _ in LINK_CHECKS[1:]},
     "link-choose-interface-from-menu": {name for name, _ in LINK_CHECKS[2:]},
-    "link-traffic-moves-graph-and-lamps": {name for name, _ in LINK_CHECKS[3:]},
+    "link-traffic-moves-graph-and-lamps": {LINK_CHECKS[3][0]},
 }
