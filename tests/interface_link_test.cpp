@@ -3,11 +3,18 @@
 // dial-up operations see of it, the default route "auto" follows, the
 // switch between pppd and an interface, and the meter running on them.
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/kernel/dialup_link.h"
@@ -115,9 +122,16 @@ TEST(InterfaceLink, SpeedTextAsBitsPerSecond) {
     const char* text;
     DWORD bits;
   };
-  const Case cases[] = {{"10", 10'000'000},   {"1000", 1'000'000'000}, {"2147", 2'147'000'000}, {"2148", 0},
-                        {"10000", 0},         {"-1", 0},              {"0", 0},                 {"", 0},
-                        {"100 Mb/s", 0},      {"99999999999999999999", 0}};
+  const Case cases[] = {{"10", 10'000'000},
+                        {"1000", 1'000'000'000},
+                        {"2147", 2'147'000'000},
+                        {"2148", 0},
+                        {"10000", 0},
+                        {"-1", 0},
+                        {"0", 0},
+                        {"", 0},
+                        {"100 Mb/s", 0},
+                        {"99999999999999999999", 0}};
   for (const Case& c : cases) EXPECT_EQ(InterfaceLink::SpeedFromText(c.text), c.bits) << c.text;
 }
 
@@ -147,8 +161,7 @@ TEST(InterfaceLink, AVanishedInterfaceIsALostLinkAndThenNoProgram) {
 
 TEST(InterfaceLink, TheMachinesInterfacesWithoutLoopback) {
   Tree t;
-  EXPECT_EQ(reader(t, "")->interfaces(),
-            (std::vector<std::string>{"enp3s0", "enp4s0", "tun0", "veth0", "wlan0"}));
+  EXPECT_EQ(reader(t, "")->interfaces(), (std::vector<std::string>{"enp3s0", "enp4s0", "tun0", "veth0", "wlan0"}));
 }
 
 TEST(DefaultRoute, TheLowestMetricDefaultOfIpv4ElseIpv6) {
@@ -157,8 +170,9 @@ TEST(DefaultRoute, TheLowestMetricDefaultOfIpv4ElseIpv6) {
   // IPv4: enp3s0 (metric 100) before wlan0 (600); tun0's default rejects.
   EXPECT_EQ(route.interface(), "enp3s0");
   // Without an IPv4 default, IPv6's: wlan0 (0x200) before tun0 (0x400).
-  t.write("proc/net/route", "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-                            "enp3s0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n");
+  t.write("proc/net/route",
+          "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+          "enp3s0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n");
   EXPECT_EQ(route.interface(), "wlan0");
   // Neither: no interface. Garbled lines are skipped.
   t.write("proc/net/ipv6_route", "00000000000000000000000000000000 00 zz\n\n");
@@ -168,12 +182,39 @@ TEST(DefaultRoute, TheLowestMetricDefaultOfIpv4ElseIpv6) {
   EXPECT_EQ(route.interface(), "");
 }
 
-TEST(DefaultRoute, RouteNoticesAreListenedForOnTheRealMachine) {
-  // Reading the real tables changes nothing; whether the socket could be
-  // had depends on the machine, but without it every ask reads the tables.
-  DefaultRoute route;
-  const std::string first = route.interface();
-  EXPECT_EQ(route.interface(), first);
+// In a network namespace of a child's own: the fixture's table is read
+// again only once the kernel has announced a route change (lo brought up
+// adds its local routes), not at every ask.
+TEST(DefaultRoute, TheTablesAreReadAgainOnlyAfterARouteNotice) {
+  enum Step { kOk, kNoNotices, kFirstRead, kReadWithoutNotice, kNoticeNotFollowed, kSkip = 77 };
+  Tree t;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNET) != 0) ::_exit(kSkip);
+    DefaultRoute route(t.proc(), true);
+    if (!route.watching()) ::_exit(kNoNotices);
+    if (route.interface() != "enp3s0") ::_exit(kFirstRead);
+    t.write("proc/net/route",
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+            "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n");
+    if (route.interface() != "enp3s0") ::_exit(kReadWithoutNotice);
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq lo{};
+    std::strcpy(lo.ifr_name, "lo");
+    if (s < 0 || ::ioctl(s, SIOCGIFFLAGS, &lo) != 0) ::_exit(kSkip);
+    lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+    if (::ioctl(s, SIOCSIFFLAGS, &lo) != 0) ::_exit(kSkip);
+    for (int i = 0; i < 100 && route.interface() != "wlan0"; ++i) ::usleep(10000);
+    ::_exit(route.interface() == "wlan0" ? kOk : kNoticeNotFollowed);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kSkip) GTEST_SKIP() << "no network namespace of our own here";
+  const char* steps[] = {"", "no routing notices socket", "the first read", "read again without a notice",
+                         "the notice did not lead to a read"};
+  EXPECT_EQ(WEXITSTATUS(status), kOk) << (WEXITSTATUS(status) < 5 ? steps[WEXITSTATUS(status)] : "?");
 }
 
 namespace {
@@ -268,8 +309,9 @@ TEST(LinkSwitch, AutomaticFollowsTheDefaultRoutesInterface) {
 
   // The wired default goes: wlan0's route is the default now. The link
   // on enp3s0 is lost and wlan0's found in the same tick.
-  t.write("proc/net/route", "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-                            "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n");
+  t.write("proc/net/route",
+          "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+          "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n");
   meter.MeterTick(nullptr);
   EXPECT_EQ(r.take(), kDisconnect);
   EXPECT_EQ(meter.Received(), 200);

@@ -76,11 +76,9 @@ class LinkMenu : public ::testing::Test {
 
 TEST_F(LinkMenu, WithoutAValueTheDialupProgramIsWatchedAndNothingIsWritten) {
   Create();
-  EXPECT_EQ(Open(), (std::vector<Shown>{{"Dial-up (pppd)", true},
-                                        {"Automatic", false},
-                                        {"-", false},
-                                        {"eth0", false},
-                                        {"wlan&&1", false}}));
+  EXPECT_EQ(Open(),
+            (std::vector<Shown>{
+                {"Dial-up (pppd)", true}, {"Automatic", false}, {"-", false}, {"eth0", false}, {"wlan&&1", false}}));
   // A pppd session is what the meter follows.
   m.dialup.AddProcess(700, "/usr/sbin/pppd");
   HANDLE link = m.dialup.ShowLink(700, 28800, 100, 50);
@@ -109,11 +107,9 @@ TEST_F(LinkMenu, ChoosingAnInterfaceWritesItAtOnceAndTheMeterFollowsIt) {
   EXPECT_EQ(Form1->cd->Color(), clYellow);
   EXPECT_EQ(Form1->tx->Color(), clLime);
   EXPECT_EQ(Form1->rx->Color(), clRed);
-  EXPECT_EQ(Open(), (std::vector<Shown>{{"Dial-up (pppd)", false},
-                                        {"Automatic", false},
-                                        {"-", false},
-                                        {"eth0", true},
-                                        {"wlan&&1", false}}));
+  EXPECT_EQ(Open(),
+            (std::vector<Shown>{
+                {"Dial-up (pppd)", false}, {"Automatic", false}, {"-", false}, {"eth0", true}, {"wlan&&1", false}}));
   // An ampersand in a name is the name's own.
   Open("wlan&&1");
   EXPECT_EQ(Stored(), "wlan&1");

@@ -10,7 +10,7 @@
 namespace lumbra {
 
 // The link names the service understands besides an interface's own name.
-constexpr const char* kDialupLinkProgram = "";  // the dial-up program
+constexpr const char* kDialupLinkProgram = "";   // the dial-up program
 constexpr const char* kDialupLinkAuto = "auto";  // the default route's interface
 
 class NetworkLinks {

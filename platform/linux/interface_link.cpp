@@ -67,7 +67,12 @@ DWORD InterfaceLink::SpeedFromText(std::string_view text) {
 
 void InterfaceLink::watch(const std::string& link) {
   link_ = link;
-  if (link_ == kDialupLinkAuto && !route_) route_ = std::make_unique<DefaultRoute>(proc_, watchRoutes_);
+  // The routing notices are listened for only while they matter.
+  if (link_ != kDialupLinkAuto) {
+    route_.reset();
+  } else if (!route_) {
+    route_ = std::make_unique<DefaultRoute>(proc_, watchRoutes_);
+  }
 }
 
 std::string InterfaceLink::current() {
