@@ -169,6 +169,16 @@ TEST_F(LinkMenu, AutomaticFollowsTheDefaultRoute) {
   EXPECT_EQ(Open()[1], (Shown{"Automatic", true}));
 }
 
+TEST_F(LinkMenu, AChoiceThatCannotBeWrittenIsReportedAndStillFollowed) {
+  Create();
+  m.user.failWrites = true;
+  Open("eth0");
+  EXPECT_EQ(Reports(), std::vector<std::string>{"Failed to set data for 'link'."});
+  EXPECT_EQ(SelectedDialupLink(), "eth0");
+  m.user.failWrites = false;
+  EXPECT_EQ(Stored(), std::nullopt);
+}
+
 TEST_F(LinkMenu, ALinkValueOfAnotherTypeIsReportedAndTheDialupProgramStays) {
   m.user.putDword(kKey, "link", 1);
   m.user.putString(kKey, "update", "250");
