@@ -90,16 +90,16 @@ TEST(InterfaceLink, EachKindOfInterfaceAsTheDialupOperationsSeeIt) {
     DWORD speed, received, sent;
   };
   const Case cases[] = {
-      // 1 Gbit/s; the received count's low 32 bits.
-      {"enp3s0", true, true, 1'000'000'000, 1000, 5000},
+      // 1 Gbit/s, as fast as the graph draws; the received count's low 32 bits.
+      {"enp3s0", true, true, 80'000, 1000, 5000},
       // No speed from the driver: 0, which the meter takes as unknown.
       {"wlan0", true, true, 0, 200, 300},
       // No cable: the program runs, its link doesn't.
       {"enp4s0", true, false, 0, 0, 0},
       // A tunnel: state unknown, carrier present.
       {"tun0", true, true, 0, 70, 80},
-      // 10 Gbit/s doesn't fit the record: unknown.
-      {"veth0", true, true, 0, 10, 20},
+      // 10 Gbit/s, beyond the record's 32 bits: as fast as the graph draws.
+      {"veth0", true, true, 80'000, 10, 20},
       // No such interface, and names that are no interface's: no program.
       {"eth9", false, false, 0, 0, 0},
       {"../net/lo", false, false, 0, 0, 0},
@@ -122,11 +122,11 @@ TEST(InterfaceLink, SpeedTextAsBitsPerSecond) {
     const char* text;
     DWORD bits;
   };
-  const Case cases[] = {{"10", 10'000'000},
-                        {"1000", 1'000'000'000},
-                        {"2147", 2'147'000'000},
-                        {"2148", 0},
-                        {"10000", 0},
+  // Anything from 1 Mbit/s up is faster than the graph draws.
+  const Case cases[] = {{"1", 80'000},
+                        {"1000", 80'000},
+                        {"2148", 80'000},
+                        {"10000", 80'000},
                         {"-1", 0},
                         {"0", 0},
                         {"", 0},
@@ -268,7 +268,7 @@ TEST(LinkSwitch, TheMeterFollowsTheChosenInterfaceAndTheDialupProgramByDefault) 
   EXPECT_EQ(r.take(), kScan);
   EXPECT_EQ(meter.Received(), 1000);
   EXPECT_EQ(meter.Sent(), 5000);
-  EXPECT_EQ(meter.Speed(), 1'000'000'000);
+  EXPECT_EQ(meter.Speed(), 80'000);
   t.write("sys/class/net/enp3s0/statistics/rx_bytes", "4294969296\n");
   meter.MeterTick(nullptr);
   EXPECT_EQ(r.take(), kConnect);

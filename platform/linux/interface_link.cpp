@@ -14,8 +14,14 @@ namespace lumbra::linuxp {
 namespace {
 
 constexpr std::uint64_t kBitsPerMegabit = 1'000'000;
-// The record's speed is read as a signed 32-bit number.
+// No driver tells a speed of more megabits than this; a bigger number is garbled.
 constexpr std::uint64_t kMostSpeed = std::numeric_limits<std::int32_t>::max();
+// The meter's graph fills its height at speed / 8 bytes a tick, and its
+// samples keep a tick's sent bytes below 10,000 (received x 10000 + sent):
+// a faster line's scale would leave every column of a real link empty. The
+// graph is drawn for the fastest line its samples can show.
+constexpr std::uint64_t kBytesPerSampleSent = 10'000;
+constexpr std::uint64_t kFastestGraphedSpeed = kBytesPerSampleSent * 8;
 constexpr std::uint64_t kLoopbackType = 772;  // ARPHRD_LOOPBACK
 constexpr std::size_t kMaxNameLength = 15;    // IFNAMSIZ less its terminator
 constexpr HANDLE kFirstHandle = 0x60010;
@@ -61,8 +67,8 @@ bool InterfaceLink::ValidName(std::string_view n) {
 DWORD InterfaceLink::SpeedFromText(std::string_view text) {
   // Drivers that know no speed give -1, or refuse the read.
   auto megabits = ParseDecimal(text, kMostSpeed);
-  if (!megabits || *megabits == 0 || *megabits > kMostSpeed / kBitsPerMegabit) return 0;
-  return static_cast<DWORD>(*megabits * kBitsPerMegabit);
+  if (!megabits || *megabits == 0) return 0;
+  return static_cast<DWORD>(std::min(*megabits * kBitsPerMegabit, kFastestGraphedSpeed));
 }
 
 void InterfaceLink::watch(const std::string& link) {

@@ -9,8 +9,10 @@
 //   counters     statistics/rx_bytes and tx_bytes, low 32 bits, wrapping
 //                as the dial-up record's did;
 //   line speed   `speed` in Mbit/s as bit/s, taken at the first read of a
-//                link; 0 (unknown) where the driver tells none or the
-//                speed does not fit the record's signed 32 bits.
+//                link, and no more than the fastest line the traffic graph
+//                can draw (80,000 bit/s: its samples hold under 10,000 sent
+//                bytes a tick), so that everyday traffic shows; 0 (unknown)
+//                where the driver tells none.
 // The interface is a name, or whichever carries the default route
 // (DefaultRoute), looked up at every scan and at every look at a link.
 #pragma once
@@ -50,7 +52,8 @@ class InterfaceLink : public DialupSource {
   // The machine's interfaces by name, without loopback.
   std::vector<std::string> interfaces() const;
 
-  // A `speed` file's text (Mbit/s) as the record's bit/s; 0 when unknown.
+  // A `speed` file's text (Mbit/s) as the record's bit/s, at most the
+  // fastest the graph draws; 0 when unknown.
   static DWORD SpeedFromText(std::string_view text);
   // A name the kernel would give an interface (and so safe in a path).
   static bool ValidName(std::string_view name);

@@ -42,8 +42,10 @@ CD_LAMP = (96, 191)
 GRAPH = (49, 153, 85, 20)
 LIME, RED, YELLOW = 0x00FF00, 0xFF0000, 0xFFFF00
 # Echo requests: big enough that each tick's counts grow by more than the
-# lamps' 200 bytes, and above the graph's first scale of 1800 bytes a tick.
-ECHO_PAYLOAD = 1200
+# lamps' 200 bytes and fill a few rows of the graph, whose scale on a fast
+# link is 10,000 bytes a tick, and small enough that a tick's sent bytes stay
+# below the 10,000 its samples hold.
+ECHO_PAYLOAD = 600
 ECHOES_PER_SECOND = 10
 TRAFFIC_SECONDS = 15
 # Columns of traffic the graph must have gained.
