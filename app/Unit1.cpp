@@ -1,9 +1,12 @@
 #include "app/Unit1.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/Unit2.h"
 #include "platform/core/gdi/resources.h"
+#include "platform/core/kernel/dialup_link.h"
 #include "platform/core/kernel/registry.h"
 #include "platform/core/user/exit_windows.h"
 #include "platform/core/user/winhelp.h"
@@ -47,6 +50,8 @@ constexpr const char* kTitleValue = "title";
 constexpr const char* kOnTopValue = "ontop";
 constexpr const char* kExtendedValue = "extended";
 constexpr const char* kUpdateValue = "update";
+// Which link the traffic meter watches; written only when one is chosen.
+constexpr const char* kLinkValue = "link";
 constexpr const char* kTrue = "true";
 constexpr const char* kFalse = "false";
 
@@ -134,6 +139,21 @@ TEdit* edit(TComponent* owner, TWinControl* parent, const char* name, int l, int
   return e;
 }
 
+// The "&Link" submenu: the dial-up program, the default route, then the
+// machine's interfaces.
+constexpr const char* kDialupLinkCaption = "Dial-up (pppd)";
+constexpr const char* kAutoLinkCaption = "Automatic";
+
+// An interface name as a menu caption: an ampersand stands for itself.
+std::string LinkCaption(const std::string& name) {
+  std::string caption;
+  for (char c : name) {
+    if (c == '&') caption += '&';
+    caption += c;
+  }
+  return caption;
+}
+
 TMenuItem* item(TComponent* owner, TMenuItem* parent, const char* name, const std::string& caption) {
   auto* m = new TMenuItem(owner);
   m->SetName(name);
@@ -177,6 +197,7 @@ void TForm1::CreateMenu() {
   N3 = item(this, Windows1, "N3", "-");
   RestartWindows1 = item(this, Windows1, "RestartWindows1", "&Reboot Windows");
   ExitWindows1 = item(this, Windows1, "ExitWindows1", "&Exit Windows");
+  Link1 = item(this, root, "Link1", "&Link");
   Expand1 = item(this, root, "Expand1", "&Expand");
   Restore1 = item(this, root, "Restore1", "&Restore");
   Minimize1 = item(this, root, "Minimize1", "&Minimize");
@@ -193,6 +214,7 @@ void TForm1::CreateMenu() {
   Minimize1->OnClick = [this](TObject* sender) { Minimize1Click(sender); };
   Help1->OnClick = [this](TObject* sender) { Help1Click(sender); };
   Exit1->OnClick = [this](TObject* sender) { LabelEffect1Click(sender); };
+  pop->OnPopup = [this](TObject* sender) { popPopup(sender); };
 }
 
 // In the stored order: components are created, and later told Loaded, in
@@ -562,6 +584,7 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
   Timer1->SetInterval(static_cast<UINT>(StrToInt(Edit3->Text())));
   pos->LoadPosition();
   ApplySettings();
+  ReadLinkSetting();
 }
 
 // A value of another type ends the reading with "Invalid data type".
@@ -573,6 +596,15 @@ void TForm1::ReadSettings() {
   OnTopSetting = ReadSetting(reg, kOnTopValue, kTrue);
   ExtendedSetting = ReadSetting(reg, kExtendedValue, kFalse);
   Edit3->SetText(ReadSetting(reg, kUpdateValue, std::to_string(kSamplingIntervalMs)));
+}
+
+// No value: the dial-up program, and nothing is written. A value of another
+// type is reported as the others are.
+void TForm1::ReadLinkSetting() {
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  reg.OpenKey(kSettingsKey, true);
+  if (reg.ValueExists(kLinkValue)) SelectDialupLink(reg.ReadString(kLinkValue));
 }
 
 // The title bar, the top-most state and the width, as the settings say.
@@ -718,6 +750,35 @@ void TForm1::SaveNarrowPosition() {
 void TForm1::ShowHiddenShellWindows() {
   desk->SetHideDeskTop(false);
   desk->SetHideTaskBar(false);
+}
+
+// Interfaces come and go, so the submenu is made when the menu opens.
+void TForm1::popPopup(TObject* /*Sender*/) { FillLinkMenu(); }
+
+void TForm1::FillLinkMenu() {
+  while (Link1->Count() > 0) delete Link1->Items(0);
+  const std::string current = SelectedDialupLink();
+  auto add = [this, &current](const std::string& caption, const std::string& link) {
+    TMenuItem* m = item(this, Link1, "", caption);
+    m->SetChecked(link == current);
+    m->OnClick = [this, link](TObject*) { LinkClick(link); };
+  };
+  add(kDialupLinkCaption, kDialupLinkProgram);
+  add(kAutoLinkCaption, kDialupLinkAuto);
+  std::vector<std::string> names = EnumNetworkLinks();
+  // A chosen interface that isn't there now is still shown as the choice.
+  const bool named = current != kDialupLinkProgram && current != kDialupLinkAuto;
+  if (named && std::find(names.begin(), names.end(), current) == names.end()) names.push_back(current);
+  if (!names.empty()) item(this, Link1, "", "-");
+  for (const std::string& name : names) add(LinkCaption(name), name);
+}
+
+void TForm1::LinkClick(const std::string& link) {
+  SelectDialupLink(link);
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  reg.OpenKey(kSettingsKey, true);
+  reg.WriteString(kLinkValue, link);
 }
 
 // Made once: the texts are not refreshed later.

@@ -63,6 +63,9 @@ class TForm1 : public TForm {
   TPopupMenu* pop;
   TMenuItem *Windows1, *hider2, *hider, *N3, *RestartWindows1, *ExitWindows1, *Expand1, *Restore1, *Minimize1, *N1,
       *Help1, *N4, *Exit1;
+  // "&Link": which network link the traffic meter watches; its items are
+  // made afresh each time the menu opens.
+  TMenuItem* Link1;
   TTitlebar* tbar;
   TPosSaver* pos;
   TWinReboot* boot;
@@ -94,6 +97,9 @@ class TForm1 : public TForm {
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void Timer1Timer(TObject* Sender);
   void Button1Click(TObject* Sender);
+  void popPopup(TObject* Sender);
+  // A link chosen in "&Link": watched from the meter's next tick, and kept.
+  void LinkClick(const std::string& link);
   // The modem presentation.
   void imConnect();
   void imDisconnect();
@@ -127,10 +133,12 @@ class TForm1 : public TForm {
   void CreateNonVisualComponents();
 
   void FillInformationPanel();
+  void FillLinkMenu();
 
   // The settings steps of start-up and close.
   void ReadSettings();
   void ApplySettings();
+  void ReadLinkSetting();
   void WriteSettings();
   void SaveNarrowPosition();
   void ShowHiddenShellWindows();

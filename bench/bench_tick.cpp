@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 #include "app/Unit1.h"
 #include "bench/offscreen_main.h"
+#include "platform/core/kernel/dialup_link.h"
+#include "platform/linux/default_route.h"
 #include "platform/linux/linux_backend.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +63,47 @@ void BM_SamplingTick(benchmark::State& state) {
 }
 BENCHMARK(BM_SamplingTick)->Arg(0)->ArgName("cold")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SamplingTick)->Arg(1)->ArgName("cold")->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+// The traffic meter's one-second tick on the Linux backend, by the link it
+// watches: 0 the dial-up scan for pppd (none running), 1 an interface named
+// (the default route's, else loopback), 2 "auto". Warm (back to back) or
+// cold (1 s after the previous tick, as in the program; the sleep is not
+// counted). With an interface the link is found at the first tick, so the
+// ticks measured are those of a connection being read.
+void BM_MeterTick(benchmark::State& state) {
+  using namespace lumbra;
+  const int link = static_cast<int>(state.range(0));
+  const bool cold = state.range(1) != 0;
+  linuxp::LinuxBackend backend;
+  Application()->Initialize();
+  Application()->CreateForm(Form1);
+  Form1->Timer1->SetEnabled(false);
+  Form1->im->SetActive(false);  // ticks are driven by the benchmark
+  std::string name = linuxp::DefaultRoute().interface();
+  if (name.empty()) name = "lo";
+  if (link == 1) SelectDialupLink(name);
+  if (link == 2) SelectDialupLink(kDialupLinkAuto);
+  Form1->im->MeterTick(nullptr);
+  for (auto _ : state) {
+    if (!cold) {
+      Form1->im->MeterTick(nullptr);
+      continue;
+    }
+    ::usleep(1000000);
+    const double start = ThreadCpuSeconds();
+    Form1->im->MeterTick(nullptr);
+    state.SetIterationTime(ThreadCpuSeconds() - start);
+  }
+  state.SetLabel(link == 0 ? "pppd scan" : link == 1 ? name : "auto (" + name + ")");
+  Form1 = nullptr;
+}
+BENCHMARK(BM_MeterTick)->ArgsProduct({{0, 1, 2}, {0}})->ArgNames({"link", "cold"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeterTick)
+    ->ArgsProduct({{0, 1, 2}, {1}})
+    ->ArgNames({"link", "cold"})
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

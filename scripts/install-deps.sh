@@ -14,9 +14,11 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core alsa-utils dbus dbus-daemon dbus-x11 shared-mime-info xdg-utils
   # the Debian package and its checks
   dpkg-dev file lintian desktop-file-utils appstream man-db
-  # virtual desktop and end-to-end tools
+  # virtual desktop and end-to-end tools; network namespaces and a veth
+  # pair for the network link (ip), a program started without port access
+  # (setpriv)
   xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
-  python3
+  python3 iproute2 util-linux
 )
 
 # One dpkg-query for all; packages it doesn't know are simply not listed.

@@ -175,7 +175,9 @@ TEST_F(MainForm, PopupMenuCarriesTheCommandTree) {
   auto items = Form1->pop->HostItems();
   std::vector<std::string> top;
   for (auto& i : items) top.push_back(i.caption);
-  EXPECT_EQ(top, (std::vector<std::string>{"Windows", "&Expand", "&Restore", "&Minimize", "-", "&Help", "-", "E&xit"}));
+  // "&Link" gets its items when the menu opens (link_menu_test.cpp).
+  EXPECT_EQ(top, (std::vector<std::string>{"Windows", "&Link", "&Expand", "&Restore", "&Minimize", "-", "&Help", "-",
+                                           "E&xit"}));
   std::vector<std::string> sub;
   for (auto& i : items[0].children) sub.push_back(i.caption);
   EXPECT_EQ(

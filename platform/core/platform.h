@@ -19,6 +19,7 @@ struct Platform {
   NotificationArea* tray = nullptr;
   PortIo* ports = nullptr;               // I/O ports (the PC speaker)
   DialupSource* dialup = nullptr;        // the dial-up program and its link
+  NetworkLinks* links = nullptr;         // which link the dial-up service watches
   KernelTables* kernelTables = nullptr;  // what the free-resources probe reads
   ProcessHost* process = nullptr;        // this process: its program file, id and file reads
   Launcher* launcher = nullptr;          // the desktop's opener of documents and addresses

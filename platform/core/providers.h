@@ -21,6 +21,7 @@ class SystemFacts;       // system_facts.h
 class NotificationArea;  // notification_area.h
 class PortIo;            // ports.h
 class DialupSource;      // dialup.h
+class NetworkLinks;      // network_links.h
 class KernelTables;      // kernel_tables.h
 class ProcessHost;       // process_host.h
 class Launcher;          // launcher.h

@@ -8,11 +8,11 @@
 #include "platform/linux/help_document.h"
 #include "platform/linux/inotify_notices.h"
 #include "platform/linux/instance_markers.h"
+#include "platform/linux/link_switch.h"
 #include "platform/linux/linux_ports.h"
 #include "platform/linux/linux_process.h"
 #include "platform/linux/logind_power.h"
 #include "platform/linux/machine_view.h"
-#include "platform/linux/ppp_dialup.h"
 #include "platform/linux/proc_kernel_tables.h"
 #include "platform/linux/proc_system_facts.h"
 #include "platform/linux/qt_host.h"
@@ -34,7 +34,7 @@ LinuxBackend::LinuxBackend()
       tray_(std::make_unique<QtNotificationArea>()),
       ports_(std::make_unique<LinuxPorts>()),
       kernel_(std::make_unique<ProcKernelTables>()),
-      dialup_(std::make_unique<PppDialup>()),
+      dialup_(std::make_unique<LinkSwitch>()),
       files_(std::make_unique<InotifyNotices>()),
       launcher_(std::make_unique<XdgLauncher>()),
       instances_(std::make_unique<InstanceMarkers>()),
@@ -50,6 +50,7 @@ LinuxBackend::LinuxBackend()
   p.ports = ports_.get();
   p.kernelTables = kernel_.get();
   p.dialup = dialup_.get();
+  p.links = dialup_.get();
   p.launcher = launcher_.get();
   p.instances = instances_.get();
   p.power = power_.get();

@@ -22,7 +22,7 @@ class ProcSystemFacts;
 class QtNotificationArea;
 class LinuxPorts;
 class ProcKernelTables;
-class PppDialup;
+class LinkSwitch;
 class InotifyNotices;
 class LinuxProcess;
 class EndRequests;
@@ -46,7 +46,7 @@ class LinuxBackend : public Backend {
   std::unique_ptr<QtNotificationArea> tray_;
   std::unique_ptr<LinuxPorts> ports_;
   std::unique_ptr<ProcKernelTables> kernel_;
-  std::unique_ptr<PppDialup> dialup_;
+  std::unique_ptr<LinkSwitch> dialup_;
   std::unique_ptr<InotifyNotices> files_;
   std::unique_ptr<QSocketNotifier> filesReady_;
   std::unique_ptr<LinuxProcess> process_;  // reads through files_: goes first

@@ -8,16 +8,63 @@ namespace {
 void put32(BYTE* p, DWORD v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
+
+std::string lowered(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
 }  // namespace
+
+const SimDialup::Interface* SimDialup::current(std::string* name) const {
+  const std::string& n = link_ == kDialupLinkAuto ? defaultRoute : link_;
+  if (name) *name = n;
+  auto it = netInterfaces.find(n);
+  return it == netInterfaces.end() ? nullptr : &it->second;
+}
+
+bool SimDialup::interfaceLinkAlive(const InterfaceLink& l) const {
+  std::string name;
+  const Interface* i = current(&name);
+  return i && name == l.name && i->index == l.index && i->up;
+}
+
+std::vector<std::string> SimDialup::interfaces() {
+  std::vector<std::string> names;
+  for (const auto& [name, i] : netInterfaces) names.push_back(name);
+  return names;
+}
+
+SimDialup::Interface& SimDialup::AddInterface(const std::string& name, DWORD speed, DWORD received, DWORD sent) {
+  Interface& i = netInterfaces[name];
+  i.index = nextIndex_++;
+  i.status = Status{speed, received, sent};
+  return i;
+}
 
 std::optional<std::vector<DialupProcess>> SimDialup::processSnapshot() {
   ++snapshots;
   if (snapshotFails) return std::nullopt;
-  return processes;
+  if (link_.empty()) return processes;
+  // An interface stands in for the program: its index is the process id.
+  std::string name;
+  const Interface* i = current(&name);
+  program_ = lowered(name);
+  if (!i) return std::vector<DialupProcess>();
+  return std::vector<DialupProcess>{DialupProcess{i->index, name}};
 }
 
 HANDLE SimDialup::openProcess(DWORD processId) {
   if (openFails) return 0;
+  if (!link_.empty()) {
+    const Interface* i = current();
+    if (!i || i->index != processId) return 0;
+    HANDLE h = nextProcess_;
+    nextProcess_ += 4;
+    processOf_[h] = processId;
+    openProcesses.insert(h);
+    return h;
+  }
   bool running = std::any_of(processes.begin(), processes.end(),
                              [processId](const DialupProcess& p) { return p.processId == processId; });
   if (!running) return 0;
@@ -36,12 +83,24 @@ void SimDialup::closeProcess(HANDLE process) {
 }
 
 HANDLE SimDialup::statusLink(DWORD processId) {
+  if (!link_.empty()) {
+    std::string name;
+    const Interface* i = current(&name);
+    if (!i || i->index != processId || !i->up) return 0;
+    for (auto& [h, l] : interfaceLinks_)
+      if (l.name == name && l.index == processId) return h;
+    HANDLE h = nextLink_;
+    nextLink_ += 4;
+    interfaceLinks_[h] = InterfaceLink{name, processId};
+    return h;
+  }
   for (auto& [h, l] : links)
     if (l.exists && l.processId == processId) return h;
   return 0;
 }
 
 bool SimDialup::linkExists(HANDLE link) {
+  if (auto l = interfaceLinks_.find(link); l != interfaceLinks_.end()) return interfaceLinkAlive(l->second);
   auto it = links.find(link);
   return it != links.end() && it->second.exists;
 }
@@ -49,6 +108,15 @@ bool SimDialup::linkExists(HANDLE link) {
 bool SimDialup::readStatus(HANDLE process, HANDLE link, BYTE* record) {
   ++reads;
   auto p = processOf_.find(process);
+  if (auto il = interfaceLinks_.find(link); il != interfaceLinks_.end()) {
+    if (p == processOf_.end() || p->second != il->second.index || !interfaceLinkAlive(il->second)) return false;
+    const Status& s = netInterfaces.at(il->second.name).status;
+    std::fill(record, record + kDialupRecordSize, BYTE{0});
+    put32(record + kDialupSpeedOffset, s.speed);
+    put32(record + kDialupReceivedOffset, s.received);
+    put32(record + kDialupSentOffset, s.sent);
+    return true;
+  }
   auto it = links.find(link);
   if (p == processOf_.end() || it == links.end() || !it->second.exists) return false;
   Link& l = it->second;

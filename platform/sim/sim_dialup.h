@@ -2,6 +2,11 @@
 // disappear, the speed and counters each link reports (set at once or queued
 // one value per read), failing snapshots, opens and reads. Counts what the
 // meter asked so tests can check that handles are given back.
+//
+// The machine's network interfaces too, each present or not, up or down,
+// with its counters, and the one the default route goes out of: once a link
+// other than the dial-up program's is chosen, the dial-up answers come from
+// that interface, as the real service's do.
 #pragma once
 
 #include <deque>
@@ -10,10 +15,11 @@
 #include <vector>
 
 #include "platform/core/dialup.h"
+#include "platform/core/network_links.h"
 
 namespace lumbra::sim {
 
-class SimDialup : public DialupSource {
+class SimDialup : public DialupSource, public NetworkLinks {
  public:
   struct Status {
     DWORD speed = 0;
@@ -29,7 +35,14 @@ class SimDialup : public DialupSource {
     std::deque<Status> queue;
   };
 
-  const char* programName() const override { return "pppd"; }
+  // A network interface (loopback is never one of them).
+  struct Interface {
+    DWORD index = 0;  // given by AddInterface; another one when made again
+    bool up = true;
+    Status status;
+  };
+
+  const char* programName() const override { return link_.empty() ? "pppd" : program_.c_str(); }
   std::optional<std::vector<DialupProcess>> processSnapshot() override;
   HANDLE openProcess(DWORD processId) override;
   void closeProcess(HANDLE process) override;
@@ -37,7 +50,17 @@ class SimDialup : public DialupSource {
   bool linkExists(HANDLE link) override;
   bool readStatus(HANDLE process, HANDLE link, BYTE* record) override;
 
+  // NetworkLinks.
+  std::vector<std::string> interfaces() override;
+  void choose(const std::string& link) override {
+    link_ = link;
+    choices.push_back(link);
+  }
+  std::string chosen() const override { return link_; }
+
   // Scripting.
+  Interface& AddInterface(const std::string& name, DWORD speed = 0, DWORD received = 0, DWORD sent = 0);
+  void RemoveInterface(const std::string& name) { netInterfaces.erase(name); }
   void AddProcess(DWORD processId, const std::string& exeFile);
   void RemoveProcess(DWORD processId);
   // A status link of the process appears; returns its handle.
@@ -54,17 +77,32 @@ class SimDialup : public DialupSource {
   bool snapshotFails = false;
   bool openFails = false;
   std::map<HANDLE, Link> links;
+  std::map<std::string, Interface> netInterfaces;
+  std::string defaultRoute;  // the interface "auto" follows; empty: no route
 
   // What was asked.
   int snapshots = 0;
   int reads = 0;
   std::set<HANDLE> openProcesses;  // handles given out and not yet closed
   int closes = 0;
+  std::vector<std::string> choices;  // every choice, in order
 
  private:
   HANDLE nextLink_ = 0x40010;
   HANDLE nextProcess_ = 0x50010;
   std::map<HANDLE, DWORD> processOf_;
+
+  // The interface meant now; null when there is none.
+  const Interface* current(std::string* name = nullptr) const;
+  struct InterfaceLink {
+    std::string name;
+    DWORD index = 0;
+  };
+  bool interfaceLinkAlive(const InterfaceLink& l) const;
+  std::string link_;
+  std::string program_;
+  std::map<HANDLE, InterfaceLink> interfaceLinks_;
+  DWORD nextIndex_ = 2;  // 1 is loopback's
 };
 
 }  // namespace lumbra::sim

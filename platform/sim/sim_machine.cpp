@@ -36,6 +36,7 @@ SimMachine::SimMachine() {
   p.ports = &ports;
   p.kernelTables = &kernel;
   p.dialup = &dialup;
+  p.links = &dialup;
   p.process = &process;
   p.launcher = &launcher;
   p.instances = &instances;

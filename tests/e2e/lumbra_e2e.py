@@ -251,9 +251,13 @@ class Session:
         self.top_before = set(root_children())
         self.stdout = open(os.path.join(self.out, "lumbra.stdout.log"), "w")
         self.stderr = open(os.path.join(self.out, "lumbra.stderr.log"), "w")
-        self.proc = subprocess.Popen([self.binary], cwd=self.workdir,
+        self.proc = subprocess.Popen(self.command(), cwd=self.workdir,
                                      env=self.env, stdin=subprocess.DEVNULL,
                                      stdout=self.stdout, stderr=self.stderr)
+
+    def command(self):
+        """How the program is started; the process must be the program."""
+        return [self.binary]
 
     def find_main_window(self):
         for w in client_list():
@@ -1414,8 +1418,10 @@ def main():
     c = run_session(CommandsSession(args), COMMANDS_CHECKS, COMMANDS_NEEDED_BY, built)
     from installed_session import INSTALLED_CHECKS, INSTALLED_NEEDED_BY, InstalledSession
     i = run_session(InstalledSession(args), INSTALLED_CHECKS, INSTALLED_NEEDED_BY, built)
+    from link_session import LINK_CHECKS, LINK_NEEDED_BY, LinkSession
+    n = run_session(LinkSession(args), LINK_CHECKS, LINK_NEEDED_BY, built)
 
-    sessions = (s, t, b, k, a, c, i)
+    sessions = (s, t, b, k, a, c, i, n)
     results = [r for session in sessions for r in session.results]
     passed = sum(1 for r in results if r)
     failed = len(results) - passed

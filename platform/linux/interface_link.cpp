@@ -1,0 +1,205 @@
+#include "platform/linux/interface_link.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/core/network_links.h"
+#include "platform/linux/proc_text.h"
+
+namespace lumbra::linuxp {
+
+namespace {
+
+constexpr std::uint64_t kBitsPerMegabit = 1'000'000;
+// No driver tells a speed of more megabits than this; a bigger number is garbled.
+constexpr std::uint64_t kMostSpeed = std::numeric_limits<std::int32_t>::max();
+// The meter's graph fills its height at speed / 8 bytes a tick, and its
+// samples keep a tick's sent bytes below 10,000 (received x 10000 + sent):
+// a faster line's scale would leave every column of a real link empty. The
+// graph is drawn for the fastest line its samples can show.
+constexpr std::uint64_t kBytesPerSampleSent = 10'000;
+constexpr std::uint64_t kFastestGraphedSpeed = kBytesPerSampleSent * 8;
+constexpr std::uint64_t kLoopbackType = 772;  // ARPHRD_LOOPBACK
+constexpr std::size_t kMaxNameLength = 15;    // IFNAMSIZ less its terminator
+constexpr HANDLE kFirstHandle = 0x60010;
+constexpr std::size_t kMaxIndexText = 64;
+
+std::string lowered(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::optional<std::uint64_t> number(KeptFile& file) {
+  auto text = file.read();
+  if (!text) return std::nullopt;
+  return ParseDecimal(*text);
+}
+
+void put32(BYTE* record, std::size_t at, std::uint64_t v) {
+  for (int i = 0; i < 4; ++i) record[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
+}
+
+}  // namespace
+
+InterfaceLink::Watched::Watched(const std::string& dir)
+    : operstate(dir + "/operstate"),
+      carrier(dir + "/carrier"),
+      received(dir + "/statistics/rx_bytes"),
+      sent(dir + "/statistics/tx_bytes"),
+      speed(dir + "/speed") {}
+
+InterfaceLink::InterfaceLink(std::string sysRoot, std::string procRoot, bool watchRoutes)
+    : sys_(std::move(sysRoot)), proc_(std::move(procRoot)), watchRoutes_(watchRoutes) {}
+
+InterfaceLink::~InterfaceLink() = default;
+
+bool InterfaceLink::ValidName(std::string_view n) {
+  if (n.empty() || n.size() > kMaxNameLength || n == "." || n == "..") return false;
+  return std::none_of(n.begin(), n.end(), [](char c) {
+    return c == '/' || c == ':' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
+  });
+}
+
+DWORD InterfaceLink::SpeedFromText(std::string_view text) {
+  // Drivers that know no speed give -1, or refuse the read.
+  auto megabits = ParseDecimal(text, kMostSpeed);
+  if (!megabits || *megabits == 0) return 0;
+  return static_cast<DWORD>(std::min(*megabits * kBitsPerMegabit, kFastestGraphedSpeed));
+}
+
+void InterfaceLink::watch(const std::string& link) {
+  link_ = link;
+  // The routing notices are listened for only while they matter.
+  if (link_ != kDialupLinkAuto) {
+    route_.reset();
+  } else if (!route_) {
+    route_ = std::make_unique<DefaultRoute>(proc_, watchRoutes_);
+  }
+}
+
+std::string InterfaceLink::current() {
+  std::string name = link_ == kDialupLinkAuto ? (route_ ? route_->interface() : std::string()) : link_;
+  return ValidName(name) ? name : std::string();
+}
+
+InterfaceLink::Watched& InterfaceLink::files(const std::string& name) {
+  if (!watched_ || watched_->name != name) {
+    watched_ = std::make_unique<Watched>(sys_ + "/class/net/" + name);
+    watched_->name = name;
+    watched_->index.reset();
+  }
+  return *watched_;
+}
+
+std::optional<DWORD> InterfaceLink::indexOf(const std::string& name) {
+  std::optional<DWORD> index;
+  auto text = ReadSmallFile(sys_ + "/class/net/" + name + "/ifindex", kMaxIndexText);
+  if (auto v = text ? ParseDecimal(*text, std::numeric_limits<DWORD>::max()) : std::nullopt; v && *v != 0)
+    index = static_cast<DWORD>(*v);
+  // Another interface (or none): the files kept belong to the one before.
+  if (watched_ && watched_->name == name && watched_->index != index) watched_.reset();
+  files(name).index = index;
+  return index;
+}
+
+bool InterfaceLink::carrying(const std::string& name) {
+  Watched& w = files(name);
+  auto state = w.operstate.read();
+  if (!state) return false;
+  const std::string_view s = TrimBlanks(*state);
+  if (s == "up") return true;
+  // Tunnels and the like know no operational state; their carrier tells.
+  return s == "unknown" && number(w.carrier) == 1u;
+}
+
+std::optional<std::vector<DialupProcess>> InterfaceLink::processSnapshot() {
+  std::vector<DialupProcess> list;
+  const std::string name = current();
+  program_ = lowered(name);
+  if (name.empty()) return list;
+  if (auto index = indexOf(name)) list.push_back(DialupProcess{*index, name});
+  return list;
+}
+
+HANDLE InterfaceLink::newHandle() {
+  HANDLE h = next_;
+  next_ += 4;
+  if (next_ < kFirstHandle) next_ = kFirstHandle;
+  return h;
+}
+
+HANDLE InterfaceLink::openProcess(DWORD processId) {
+  const std::string name = current();
+  if (name.empty() || indexOf(name) != processId) return 0;
+  HANDLE h = newHandle();
+  processes_[h] = processId;
+  return h;
+}
+
+void InterfaceLink::closeProcess(HANDLE process) { processes_.erase(process); }
+
+HANDLE InterfaceLink::statusLink(DWORD processId) {
+  const std::string name = current();
+  if (name.empty() || indexOf(name) != processId || !carrying(name)) return 0;
+  // Links that have gone stay gone; forget them.
+  std::erase_if(links_, [this](const auto& entry) { return !alive(entry.second); });
+  for (auto& [h, l] : links_)
+    if (l.name == name && l.ifindex == processId) return h;
+  HANDLE h = newHandle();
+  links_[h] = Link{name, processId, std::nullopt};
+  return h;
+}
+
+// Still the interface meant, the same one, and carrying.
+bool InterfaceLink::alive(const Link& link) {
+  return current() == link.name && indexOf(link.name) == link.ifindex && carrying(link.name);
+}
+
+bool InterfaceLink::linkExists(HANDLE link) {
+  auto it = links_.find(link);
+  return it != links_.end() && alive(it->second);
+}
+
+bool InterfaceLink::readStatus(HANDLE process, HANDLE link, BYTE* record) {
+  auto p = processes_.find(process);
+  auto it = links_.find(link);
+  if (p == processes_.end() || it == links_.end() || !record) return false;
+  Link& l = it->second;
+  if (p->second != l.ifindex || !alive(l)) return false;
+  Watched& w = files(l.name);
+  auto received = number(w.received);
+  auto sent = number(w.sent);
+  if (!received || !sent) return false;
+  if (!l.speed) {
+    auto text = w.speed.read();
+    l.speed = text ? SpeedFromText(TrimBlanks(*text)) : 0;
+  }
+  std::fill(record, record + kDialupRecordSize, BYTE{0});
+  put32(record, kDialupSpeedOffset, *l.speed);
+  put32(record, kDialupReceivedOffset, *received);
+  put32(record, kDialupSentOffset, *sent);
+  return true;
+}
+
+std::vector<std::string> InterfaceLink::interfaces() const {
+  std::vector<std::string> names;
+  const std::string dir = sys_ + "/class/net";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (!ValidName(n)) continue;
+    auto type = ReadSmallFile(dir + "/" + n + "/type", 64);
+    if (!type || ParseDecimal(*type) == kLoopbackType) continue;
+    names.push_back(n);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace lumbra::linuxp
