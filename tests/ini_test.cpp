@@ -75,6 +75,9 @@ TEST(IniText, SetValueTouchesOnlyItsOwnLine) {
       {"key after a comment", "[A]\n; note\n\n", "A", "Top", "[A]\n; note\nTop=7\n\n"},
       {"key into an empty section", "[A]\r\n[B]\r\n", "A", "Top", "[A]\r\nTop=7\r\n[B]\r\n"},
       {"last line without its end", "[A]\nb=2", "A", "Top", "[A]\nb=2\nTop=7"},
+      // Found by fuzzing: a lone CR closing the text is no line end, so the
+      // key went onto that line and could not be read back.
+      {"last line ending in a lone CR", "[A]\r\nb=2\r]\r", "A", "Top", "[A]\r\nb=2\r]\r\r\nTop=7"},
       {"section appended, CRLF kept", "x=1\r\n", "B", "Top", "x=1\r\n[B]\r\nTop=7\r\n"},
       {"section after an unended line", "[A]\nb=2", "B", "Top", "[A]\nb=2\n[B]\nTop=7\n"},
       {"first of two sections", "[A]\nx=1\n[A]\nTop=1\n", "A", "Top", "[A]\nx=1\nTop=7\n[A]\nTop=1\n"},

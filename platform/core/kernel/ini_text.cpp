@@ -163,7 +163,8 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
   if (sectionFound) {
     // After the section's last filled line, ahead of the blank lines that
     // part it from what follows.
-    const bool lastHasEnd = lastFilled.next > lastFilled.end;
+    // A last line may end in a lone CR, which is no line end.
+    const bool lastHasEnd = lastFilled.next > 0 && text[lastFilled.next - 1] == '\n';
     if (lastHasEnd) return out.insert(lastFilled.next, keyLine + std::string(eol));
     return out.insert(lastFilled.next, std::string(eol) + keyLine);
   }
