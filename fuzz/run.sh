@@ -37,7 +37,7 @@ fi
 if [[ -z "$seconds" ]]; then
   seconds=$((replay ? 20 : 600))
 fi
-out=${out:-$build/fuzz-out}
+out=${out:-$build/$( ((replay)) && echo fuzz-replay || echo fuzz-out )}
 mkdir -p "$out"
 
 # A slow input is a finding too: nothing here should take a second.
@@ -65,6 +65,7 @@ for t in "${targets[@]}"; do
   fi
   work=$out/$t
   mkdir -p "$work/corpus" "$work/findings"
+  rm -f "$work/findings"/*  # this run's findings only
   log=$work/$( ((replay)) && echo replay || echo fuzz ).log
   if ((replay)); then
     # Every kept input once (regressions included), then a short run from

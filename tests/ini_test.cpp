@@ -75,9 +75,12 @@ TEST(IniText, SetValueTouchesOnlyItsOwnLine) {
       {"key after a comment", "[A]\n; note\n\n", "A", "Top", "[A]\n; note\nTop=7\n\n"},
       {"key into an empty section", "[A]\r\n[B]\r\n", "A", "Top", "[A]\r\nTop=7\r\n[B]\r\n"},
       {"last line without its end", "[A]\nb=2", "A", "Top", "[A]\nb=2\nTop=7"},
-      // Found by fuzzing: a lone CR closing the text is no line end, so the
-      // key went onto that line and could not be read back.
-      {"last line ending in a lone CR", "[A]\r\nb=2\r]\r", "A", "Top", "[A]\r\nb=2\r]\r\r\nTop=7"},
+      // Found by fuzzing: a CR closing the text without an LF ends the
+      // line as a reader sees it; the key went onto that line and could
+      // not be read back, and then a CRLF after it put the CR into the
+      // value of the line before.
+      {"last line ending in a lone CR", "[A]\r\nb=2\r]\r", "A", "Top", "[A]\r\nb=2\r]\r\nTop=7"},
+      {"section after a lone CR", "[A]\nb=2\r", "B", "Top", "[A]\nb=2\r\n[B]\nTop=7\n"},
       {"section appended, CRLF kept", "x=1\r\n", "B", "Top", "x=1\r\n[B]\r\nTop=7\r\n"},
       {"section after an unended line", "[A]\nb=2", "B", "Top", "[A]\nb=2\n[B]\nTop=7\n"},
       {"first of two sections", "[A]\nx=1\n[A]\nTop=1\n", "A", "Top", "[A]\nx=1\nTop=7\n[A]\nTop=1\n"},
