@@ -64,9 +64,10 @@ desktop_start "$out/desktop" || exit 2
 pid=$!
 
 window=""
-for ((i = 0; i < 300 && -z "$window"; i++)); do
+for ((i = 0; i < 300; i++)); do
   window=$(xdotool search --pid "$pid" --name '^Lumbra$' 2>/dev/null | head -n 1)
-  [[ -z "$window" ]] && sleep 0.1
+  [[ -n "$window" ]] && break
+  sleep 0.1
 done
 if [[ -z "$window" ]]; then
   echo "longrun: no window (see $out/lumbra.log)" >&2

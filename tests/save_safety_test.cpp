@@ -201,6 +201,7 @@ class PlantedLinks : public ::testing::Test {
 
   static void SaveRegistry(const fs::path& file) {
     linuxp::FileRegistryStore store(file.string());
+    ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
     ASSERT_EQ(store.setValue("Software\\lumbra", "title", RegValue{REG_SZ, {'t', 'r', 'u', 'e'}}), ERROR_SUCCESS);
   }
   static void SaveIni(const fs::path& file) {

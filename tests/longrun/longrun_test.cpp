@@ -37,6 +37,8 @@ constexpr int kMinutes = 24 * 60;
 #endif
 constexpr int kTickMs = 100;
 constexpr int kTicksPerMinute = 60'000 / kTickMs;
+// How far malloc's bytes in use may settle above the first minute's.
+constexpr std::size_t kMallocSettlingBytes = 128 * 1024;
 
 struct Held {
   std::int64_t blocks = 0;
@@ -104,6 +106,8 @@ class LongRun : public ::testing::Test {
     link = m.dialup.ShowLink(pid, 28800, 0, 0);
   }
   void HangUp() {
+    // The meter followed the session: its traffic is in the tray's tip.
+    if (Form1->tic->ToolTip().find("Bytes Sent: 0 ") == std::string::npos) ++followed;
     m.dialup.HideLink(link);
     m.dialup.RemoveProcess(pid);
     link = 0;
@@ -137,6 +141,7 @@ class LongRun : public ::testing::Test {
     drop(m.tray.calls);
     drop(m.process.reads);
     drop(m.process.replaces);
+    std::erase_if(m.dialup.links, [](const auto& link) { return !link.second.exists; });  // hung up
   }
   Held Count() {
     ForgetRecords();
@@ -158,6 +163,7 @@ class LongRun : public ::testing::Test {
   std::uint64_t tick = 0;
   int reports = 0;
   int sessions = 0;
+  int followed = 0;
   DWORD pid = 0;
   HANDLE link = 0;
   std::uint64_t received = 0, sent = 0;
@@ -184,6 +190,7 @@ TEST_F(LongRun, ADayOfTicksHoldsNoMoreMemoryHandlesOrTimersThanTheFirstMinute) {
   const int firstReports = reports;
 
   int abouts = 0;
+  Held atThreeQuarters;
   for (int minute = 1; minute < kMinutes; ++minute) {
     for (int second = 0; second < 60; second += 10) {
       if (second == 0 && minute % 10 == 2) Dial();
@@ -200,16 +207,28 @@ TEST_F(LongRun, ADayOfTicksHoldsNoMoreMemoryHandlesOrTimersThanTheFirstMinute) {
       }
       Run(10'000 / kTickMs);
     }
+    if (minute == kMinutes * 3 / 4) atThreeQuarters = Count();
   }
   ASSERT_EQ(link, HANDLE{0}) << "the day ends between sessions";
   const Held atTheEnd = Count();
 
   EXPECT_EQ(tick, static_cast<std::uint64_t>(kMinutes) * kTicksPerMinute);
   EXPECT_GT(sessions, kMinutes / 10 - 1);
+  EXPECT_EQ(followed, sessions);
   EXPECT_GT(reports - firstReports, kMinutes / 7 - 1);
   EXPECT_GT(abouts, kMinutes / 13 - 1);
-  EXPECT_EQ(atTheEnd, afterFirstMinute) << "after the first minute: " << afterFirstMinute
-                                        << "\nat the end:             " << atTheEnd;
+  // Every block made with new, every handle and every timer: the same.
+  Held sameAsFirst = atTheEnd;
+  sameAsFirst.mallocBytes = afterFirstMinute.mallocBytes;
+  EXPECT_EQ(sameAsFirst, afterFirstMinute) << "after the first minute: " << afterFirstMinute
+                                           << "\nat the end:             " << atTheEnd;
+  // The bytes behind them (Qt's buffers included) may rise while strings
+  // and vectors reach the longest text and the most entries the day shows
+  // them, and then stay: bounded, and not moving in the last quarter.
+  EXPECT_LE(atTheEnd.mallocBytes, afterFirstMinute.mallocBytes + kMallocSettlingBytes) << atTheEnd;
+  EXPECT_EQ(atTheEnd.mallocBytes, atThreeQuarters.mallocBytes) << "at three quarters: " << atThreeQuarters;
+  RecordProperty("malloc_bytes_first_minute", std::to_string(afterFirstMinute.mallocBytes));
+  RecordProperty("malloc_bytes_end", std::to_string(atTheEnd.mallocBytes));
   // The program kept sampling all day: the last tick's readings are shown.
   EXPECT_EQ(Form1->Gauge1->Progress(), 100 - m.kernel.gdiFree);
   RecordProperty("ticks", std::to_string(tick));
