@@ -233,6 +233,8 @@ TEST_F(LongRun, ADayOfTicksHoldsNoMoreMemoryHandlesOrTimersThanTheFirstMinute) {
   EXPECT_EQ(Form1->Gauge1->Progress(), 100 - m.kernel.gdiFree);
   RecordProperty("ticks", std::to_string(tick));
   RecordProperty("sessions", std::to_string(sessions));
+  RecordProperty("reports", std::to_string(reports));
+  RecordProperty("abouts", std::to_string(abouts + 1));
   RecordProperty("live_blocks", std::to_string(atTheEnd.blocks));
 }
 
