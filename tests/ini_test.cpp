@@ -19,6 +19,7 @@
 #include "platform/core/platform.h"
 #include "platform/linux/inotify_notices.h"
 #include "platform/linux/linux_process.h"
+#include "platform/sim/sim_machine.h"
 #include "tests/temp_tree.h"
 
 namespace lumbra {
@@ -301,6 +302,19 @@ TEST_F(ProfileFiles, ADamagedFileThatCannotBeMovedIsNotWrittenOver) {
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_NE(said.find("can't be moved aside"), std::string::npos) << said;
   EXPECT_EQ(ReadText(file), damaged);
+}
+
+// Found by fuzzing: an empty file, which a provider may hand over with no
+// buffer at all, was searched for NUL bytes through a null pointer.
+TEST(ProfileOnAnyProvider, AnEmptyFileReadsAsEmptyAndTakesAWrite) {
+  sim::SimMachine m;
+  m.process.files["/opt/lumbra/lumbra.ini"] = {};
+  char buffer[16];
+  EXPECT_EQ(GetPrivateProfileStringA("TPosSave", "Top", "7", buffer, sizeof buffer, "/opt/lumbra/lumbra.ini"), 1u);
+  EXPECT_STREQ(buffer, "7");
+  ASSERT_NE(WritePrivateProfileStringA("TPosSave", "Top", "8", "/opt/lumbra/lumbra.ini"), FALSE);
+  const auto& saved = m.process.files["/opt/lumbra/lumbra.ini"];
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), "[TPosSave]\nTop=8\n");
 }
 
 }  // namespace
