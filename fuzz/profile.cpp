@@ -85,12 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string whole = found.value_or("default");
     Check(whole.compare(0, copied, buffer.data(), copied) == 0);
     // Cut between characters only: a cut before a continuation byte is
-    // one at the end of a run of four or more of them, which no character
-    // has (malformed text is cut after stepping back over three).
+    // one at the start, or at the end of a run of four or more of them,
+    // which no character has (malformed text is cut after stepping back
+    // over three).
     auto continuation = [&](std::size_t i) {
       return i < whole.size() && (static_cast<unsigned char>(whole[i]) & 0xC0) == 0x80;
     };
-    if (copied < whole.size() && continuation(copied))
+    if (copied > 0 && copied < whole.size() && continuation(copied))
       Check(continuation(copied + 1) && continuation(copied + 2) && continuation(copied + 3));
   }
 

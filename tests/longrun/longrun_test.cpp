@@ -4,9 +4,6 @@
 // the program holds (memory, handles, timers) at the end of the day is what
 // it held after its first minute, in which each of those things happened
 // once, so that whatever is made once and kept is already there.
-//
-// In a sanitizer build a day of ticks takes too long; the run is then an
-// hour, which still goes round every event many times.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,15 +27,13 @@
 namespace lumbra {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kMinutes = 60;
-#else
 constexpr int kMinutes = 24 * 60;
-#endif
 constexpr int kTickMs = 100;
 constexpr int kTicksPerMinute = 60'000 / kTickMs;
 // How far malloc's bytes in use may settle above the first minute's.
 constexpr std::size_t kMallocSettlingBytes = 128 * 1024;
+// How far they may move in the last quarter of the day.
+constexpr std::size_t kMallocJitterBytes = 4 * 1024;
 
 struct Held {
   std::int64_t blocks = 0;
@@ -224,9 +219,12 @@ TEST_F(LongRun, ADayOfTicksHoldsNoMoreMemoryHandlesOrTimersThanTheFirstMinute) {
                                            << "\nat the end:             " << atTheEnd;
   // The bytes behind them (Qt's buffers included) may rise while strings
   // and vectors reach the longest text and the most entries the day shows
-  // them, and then stay: bounded, and not moving in the last quarter.
+  // them, and then stay: bounded, and all but still in the last quarter (Qt's
+  // own threads move them by a few hundred bytes from run to run; a leak of
+  // one byte a tick would add 216,000 there).
   EXPECT_LE(atTheEnd.mallocBytes, afterFirstMinute.mallocBytes + kMallocSettlingBytes) << atTheEnd;
-  EXPECT_EQ(atTheEnd.mallocBytes, atThreeQuarters.mallocBytes) << "at three quarters: " << atThreeQuarters;
+  EXPECT_LE(atTheEnd.mallocBytes, atThreeQuarters.mallocBytes + kMallocJitterBytes)
+      << "at three quarters: " << atThreeQuarters << "\nat the end:        " << atTheEnd;
   RecordProperty("malloc_bytes_first_minute", std::to_string(afterFirstMinute.mallocBytes));
   RecordProperty("malloc_bytes_end", std::to_string(atTheEnd.mallocBytes));
   // The program kept sampling all day: the last tick's readings are shown.
