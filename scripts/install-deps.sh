@@ -9,6 +9,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
   libgtest-dev libgmock-dev libbenchmark-dev
   libasound2-dev libxcb1-dev libglib2.0-dev libcap-dev
+  # the fuzz targets: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
   # run: fonts the program's faces resolve to, sound, session bus, the MIME
   # database and the URL opener behind the about window's link
   fonts-liberation fonts-dejavu-core alsa-utils dbus dbus-daemon dbus-x11 shared-mime-info xdg-utils

@@ -115,6 +115,20 @@ else
   count "sanitizer build" 0 1
 fi
 
+# Every parser's fuzz target: its kept inputs (the regressions among them)
+# once, then a short run from there; a crash, leak or hang fails it.
+note "fuzz replay (build-fuzz/)"
+if cmake -S "$repo" -B "$repo/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DLUMBRA_FUZZ=ON \
+     -DCMAKE_BUILD_TYPE=RelWithDebInfo && ninja -C "$repo/build-fuzz" -j"$jobs" lumbra_fuzz; then
+  "$repo/fuzz/run.sh" --replay --time "${LUMBRA_FUZZ_REPLAY_SECONDS:-20}" --build "$repo/build-fuzz" \
+    | tee "$repo/build-fuzz/replay.log"
+  read -r fuzz_pass fuzz_fail < <(sed -n -E 's/^([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' \
+    "$repo/build-fuzz/replay.log" | tail -n 1)
+  count "fuzz replay" "${fuzz_pass:-0}" "${fuzz_fail:-1}"
+else
+  count "fuzz build" 0 1
+fi
+
 note "end-to-end tests (virtual desktop)"
 e2e=$repo/build/e2e
 rm -rf "$e2e"
@@ -137,6 +151,6 @@ fi
 
 note "summary"
 for line in "${summary[@]}"; do echo "  $line"; done
-echo "logs: build/ctest.log, build/package.log, build/lintian.log, build-asan/ctest.log, build/e2e/"
+echo "logs: build/ctest.log, build/package.log, build/lintian.log, build-asan/ctest.log, build-fuzz/replay.log, build/e2e/"
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -19,6 +19,7 @@
 #include "platform/core/platform.h"
 #include "platform/linux/inotify_notices.h"
 #include "platform/linux/linux_process.h"
+#include "platform/sim/sim_machine.h"
 #include "tests/temp_tree.h"
 
 namespace lumbra {
@@ -75,6 +76,12 @@ TEST(IniText, SetValueTouchesOnlyItsOwnLine) {
       {"key after a comment", "[A]\n; note\n\n", "A", "Top", "[A]\n; note\nTop=7\n\n"},
       {"key into an empty section", "[A]\r\n[B]\r\n", "A", "Top", "[A]\r\nTop=7\r\n[B]\r\n"},
       {"last line without its end", "[A]\nb=2", "A", "Top", "[A]\nb=2\nTop=7"},
+      // Found by fuzzing: a CR closing the text without an LF ends the
+      // line as a reader sees it; the key went onto that line and could
+      // not be read back, and then a CRLF after it put the CR into the
+      // value of the line before.
+      {"last line ending in a lone CR", "[A]\r\nb=2\r]\r", "A", "Top", "[A]\r\nb=2\r]\r\nTop=7"},
+      {"section after a lone CR", "[A]\nb=2\r", "B", "Top", "[A]\nb=2\r\n[B]\nTop=7\n"},
       {"section appended, CRLF kept", "x=1\r\n", "B", "Top", "x=1\r\n[B]\r\nTop=7\r\n"},
       {"section after an unended line", "[A]\nb=2", "B", "Top", "[A]\nb=2\n[B]\nTop=7\n"},
       {"first of two sections", "[A]\nx=1\n[A]\nTop=1\n", "A", "Top", "[A]\nx=1\nTop=7\n[A]\nTop=1\n"},
@@ -295,6 +302,19 @@ TEST_F(ProfileFiles, ADamagedFileThatCannotBeMovedIsNotWrittenOver) {
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_NE(said.find("can't be moved aside"), std::string::npos) << said;
   EXPECT_EQ(ReadText(file), damaged);
+}
+
+// Found by fuzzing: an empty file, which a provider may hand over with no
+// buffer at all, was searched for NUL bytes through a null pointer.
+TEST(ProfileOnAnyProvider, AnEmptyFileReadsAsEmptyAndTakesAWrite) {
+  sim::SimMachine m;
+  m.process.files["/opt/lumbra/lumbra.ini"] = {};
+  char buffer[16];
+  EXPECT_EQ(GetPrivateProfileStringA("TPosSave", "Top", "7", buffer, sizeof buffer, "/opt/lumbra/lumbra.ini"), 1u);
+  EXPECT_STREQ(buffer, "7");
+  ASSERT_NE(WritePrivateProfileStringA("TPosSave", "Top", "8", "/opt/lumbra/lumbra.ini"), FALSE);
+  const auto& saved = m.process.files["/opt/lumbra/lumbra.ini"];
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), "[TPosSave]\nTop=8\n");
 }
 
 }  // namespace

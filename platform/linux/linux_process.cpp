@@ -62,9 +62,7 @@ SettingsRead LinuxProcess::readSettingsFile(const std::string& path, std::size_t
 
 DWORD LinuxProcess::replaceFile(const std::string& path, const std::string& text) {
   if (path.empty() || path.back() == '/' || IsDirectory(path)) return ERROR_ACCESS_DENIED;
-  std::string target = path;
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved)) target = resolved;
+  const std::string target = SaveTarget(path);
 
   std::string error;
   const std::string dir = DirName(target);

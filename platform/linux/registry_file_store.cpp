@@ -117,10 +117,9 @@ LONG FileRegistryStore::commit(const RegistryTree& next) {
     std::fprintf(stderr, "lumbra: %s\n", e.what());
     return ERROR_INVALID_PARAMETER;
   }
-  // A settings file kept elsewhere through a symbolic link stays there.
-  std::string target = path_;
-  char resolved[PATH_MAX];
-  if (realpath(path_.c_str(), resolved)) target = resolved;
+  // A settings file kept elsewhere through a symbolic link of the user's
+  // stays there; a link planted by somebody else is replaced.
+  std::string target = SaveTarget(path_);
 
   std::string error;
   if (!MakeDirectories(DirName(target), &error)) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -157,6 +158,16 @@ void RemoveStaleTempFiles(const std::string& target) {
   closedir(dir);
 }
 
+std::string SaveTarget(const std::string& path) {
+  struct stat link {};
+  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != geteuid()) return path;
+  char resolved[PATH_MAX];
+  if (!realpath(path.c_str(), resolved)) return path;
+  struct stat file {};
+  if (stat(resolved, &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != geteuid()) return path;
+  return resolved;
+}
+
 bool ReplaceFile(const std::string& target, const std::string& text, std::string* error, int* errorNumber) {
   const std::string dir = DirName(target);
   auto fail = [&](const std::string& why, int err) {
@@ -171,7 +182,8 @@ bool ReplaceFile(const std::string& target, const std::string& text, std::string
   // program takes it for one left by a killed save.
   flock(fd, LOCK_EX);
   struct stat old {};
-  if (stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 0666);
+  // A link that is being replaced lends the new file nothing.
+  if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 0666);
   bool ok = WriteAll(fd, text);
   int err = errno;
   if (ok && fsync(fd) != 0) {

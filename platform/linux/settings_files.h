@@ -33,6 +33,13 @@ bool MakeDirectories(const std::string& dir, std::string* error);
 // killed.
 void RemoveStaleTempFiles(const std::string& target);
 
+// The file a save of `path` replaces: `path` itself, or the file its
+// symbolic link leads to when the link and that file are both the user's
+// own (settings kept elsewhere, as dotfile managers do). A link somebody
+// else planted, or one that leads to somebody else's file, is never
+// followed: the save replaces the link itself.
+std::string SaveTarget(const std::string& path);
+
 // Replaces `target` with `text` atomically; the new file keeps the old one's
 // permissions. False with a reason in `error` and the errno of the failure
 // in `errorNumber`; the old file is then as it was.

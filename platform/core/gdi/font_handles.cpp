@@ -45,4 +45,6 @@ int GetObjectA(HGDIOBJ object, int size, void* out) {
 
 BOOL DeleteObject(HGDIOBJ object) { return table().fonts.erase(object) ? TRUE : FALSE; }
 
+std::size_t FontHandleCount() { return table().fonts.size(); }
+
 }  // namespace lumbra

@@ -4,6 +4,7 @@
 // is how a caption is drawn turned (lfEscapement).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/core/wintypes.h"
@@ -46,5 +47,7 @@ HFONT CreateFontIndirectA(const LOGFONTA& lf);
 // bytes copied, 0 for an unknown handle.
 int GetObjectA(HGDIOBJ object, int size, void* out);
 BOOL DeleteObject(HGDIOBJ object);
+// Font handles made and not yet deleted.
+std::size_t FontHandleCount();
 
 }  // namespace lumbra

@@ -88,6 +88,8 @@ QImage IconImage(HICON h) {
   return it == icons().entries.end() ? QImage() : it->second.images.front();
 }
 
+std::size_t IconHandleCount() { return icons().entries.size(); }
+
 std::vector<QImage> IconImages(HICON h) {
   auto it = icons().entries.find(h);
   return it == icons().entries.end() ? std::vector<QImage>() : it->second.images;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,6 +91,8 @@ std::vector<QImage> IconImages(HICON h);
 HICON CreateIconFromImage(const QImage& image, int hotX = 0, int hotY = 0);
 POINT IconHotSpot(HICON h);
 BOOL DestroyIcon(HICON h);
+// Icon handles made and not yet destroyed.
+std::size_t IconHandleCount();
 
 // Parses a Windows icon file and returns the pictures it shows: one for each
 // size, the deepest of that size that decodes, largest first. A damaged

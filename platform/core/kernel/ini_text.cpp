@@ -92,6 +92,13 @@ std::string_view LineEnd(std::string_view text) {
   return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
+// What ends a last line that has no LF, so that it reads as before: a
+// closing CR already counts as its end (and is kept out of the value), so
+// only the LF is added after it.
+std::string_view LineEndAfter(std::string_view line, std::string_view eol) {
+  return !line.empty() && line.back() == '\r' ? "\n" : eol;
+}
+
 }  // namespace
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key) {
@@ -163,11 +170,11 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
   if (sectionFound) {
     // After the section's last filled line, ahead of the blank lines that
     // part it from what follows.
-    const bool lastHasEnd = lastFilled.next > lastFilled.end;
-    if (lastHasEnd) return out.insert(lastFilled.next, keyLine + std::string(eol));
-    return out.insert(lastFilled.next, std::string(eol) + keyLine);
+    const std::string_view before = text.substr(0, lastFilled.next);
+    if (!before.empty() && before.back() == '\n') return out.insert(lastFilled.next, keyLine + std::string(eol));
+    return out.insert(lastFilled.next, std::string(LineEndAfter(before, eol)) + keyLine);
   }
-  if (!out.empty() && out.back() != '\n') out += eol;
+  if (!out.empty() && out.back() != '\n') out += LineEndAfter(out, eol);
   out += '[';
   out += section;
   out += ']';

@@ -249,4 +249,6 @@ void ResetKernelObjects() {
   K() = KernelObjects{};
 }
 
+std::size_t KernelHandleCount() { return K().open.size(); }
+
 }  // namespace lumbra

@@ -3,6 +3,7 @@
 // copies of the program, and the privileges of the process.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/core/wintypes.h"
@@ -59,6 +60,8 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, const TOKEN_
 // Every handle the kernel hands out: mappings, tokens, process snapshots
 // and processes.
 BOOL CloseHandle(HANDLE h);
+// Kernel object handles open.
+std::size_t KernelHandleCount();
 
 void ResetKernelObjects();
 

@@ -1,5 +1,6 @@
 #include "platform/core/kernel/profile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -40,7 +41,8 @@ ProfileFile ReadProfile(ProcessHost& h, const std::string& path) {
       return file;
     case SettingsRead::Done: break;
   }
-  if (std::memchr(bytes.data(), '\0', bytes.size())) {
+  // An empty file may come with no buffer at all: no memchr on it.
+  if (std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) != bytes.end()) {
     file.state = ProfileFile::State::Damaged;
     file.damage = "holds NUL bytes";
     return file;

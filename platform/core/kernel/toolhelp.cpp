@@ -95,4 +95,6 @@ bool CloseToolhelpHandle(HANDLE h) {
 
 void ResetToolhelpState() { S() = Snapshots{}; }
 
+std::size_t ToolhelpHandleCount() { return S().open.size(); }
+
 }  // namespace lumbra

@@ -39,5 +39,7 @@ HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
 BOOL ReadProcessMemory(HANDLE process, DWORD address, void* buffer, std::size_t size, std::size_t* bytesRead);
 // Closes a snapshot or a process handle; false when `h` is neither.
 bool CloseToolhelpHandle(HANDLE h);
+// Process snapshots open.
+std::size_t ToolhelpHandleCount();
 
 }  // namespace lumbra

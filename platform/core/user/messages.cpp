@@ -211,4 +211,6 @@ void HandleDispatchException(std::exception_ptr e) {
 
 void ResetMessageState() { Q() = MessageQueue{}; }
 
+std::size_t TimerCount() { return Q().timers.size(); }
+
 }  // namespace lumbra

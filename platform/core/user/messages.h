@@ -3,6 +3,7 @@
 // waiting for messages, and where an exception that leaves a handler goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -22,6 +23,8 @@ void PostQuitMessage(int exitCode);
 
 UINT SetTimer(HWND h, UINT id, UINT elapseMs);
 BOOL KillTimer(HWND h, UINT id);
+// Timers set and not yet killed.
+std::size_t TimerCount();
 
 // Sleeps until a message waits for the thread (a posted message, a due timer
 // or input from the window system) or `milliseconds` pass. Only the message

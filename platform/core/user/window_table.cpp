@@ -475,4 +475,8 @@ std::vector<HWND> EnumWindowsInZOrder() { return T().zorder; }
 
 void ResetWindowState() { T() = WindowTable{}; }
 
+std::size_t WindowCount() { return T().windows.size(); }
+
+std::size_t WindowProcCount() { return T().procs.size(); }
+
 }  // namespace lumbra

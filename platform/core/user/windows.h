@@ -8,6 +8,7 @@
 // (display_bridge.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,6 +44,10 @@ HWND CreateWindowExA(DWORD exStyle, const std::string& className, const std::str
                      int width, int height, HostWindowKind kind = HostWindowKind::Normal);
 BOOL DestroyWindow(HWND h);
 BOOL IsWindow(HWND h);
+// Windows made and not yet destroyed, and window procedures made and not
+// yet freed.
+std::size_t WindowCount();
+std::size_t WindowProcCount();
 
 LONG GetWindowLongA(HWND h, int index);
 LONG SetWindowLongA(HWND h, int index, LONG value);
