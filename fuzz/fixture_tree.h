@@ -64,4 +64,21 @@ inline std::uint8_t TakeSelector(const std::uint8_t*& data, std::size_t& size) {
   return s;
 }
 
+// A file of a tree and the text a machine usually has in it.
+struct TreeFile {
+  const char* path;
+  std::string_view usual;
+};
+
+// Writes every file of `files` with its usual text, but the one the input's
+// first byte picks, which gets the rest of the input; returns that rest.
+template <std::size_t N>
+std::string_view WriteTreeWithInput(const FixtureTree& tree, const TreeFile (&files)[N], const std::uint8_t* data,
+                                    std::size_t size) {
+  const std::size_t chosen = TakeSelector(data, size) % N;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  for (std::size_t i = 0; i < N; ++i) tree.write(files[i].path, i == chosen ? input : files[i].usual);
+  return input;
+}
+
 }  // namespace lumbra::fuzz

@@ -14,11 +14,7 @@
 
 namespace {
 
-struct File {
-  const char* path;
-  std::string_view usual;
-};
-const File kFiles[] = {
+constexpr lumbra::fuzz::TreeFile kFiles[] = {
     {"proc/net/route",
      "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
      "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"},
@@ -53,11 +49,7 @@ void Tick(lumbra::linuxp::InterfaceLink& link) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lumbra;
   static fuzz::FixtureTree tree;
-  const std::uint8_t selector = fuzz::TakeSelector(data, size);
-  const std::size_t chosen = selector % std::size(kFiles);
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  for (std::size_t i = 0; i < std::size(kFiles); ++i)
-    tree.write(kFiles[i].path, i == chosen ? input : kFiles[i].usual);
+  const std::string_view input = lumbra::fuzz::WriteTreeWithInput(tree, kFiles, data, size);
 
   (void)linuxp::DefaultRoute::FromIpv4Table(input);
   (void)linuxp::DefaultRoute::FromIpv6Table(input);

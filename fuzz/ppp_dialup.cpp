@@ -16,11 +16,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-struct File {
-  const char* path;
-  std::string_view usual;
-};
-const File kFiles[] = {
+constexpr lumbra::fuzz::TreeFile kFiles[] = {
     {"proc/733/cmdline", "/usr/sbin/pppd\0/dev/ttyS0\0" "115200\0mru\0" "1500\0defaultroute\0"sv},
     {"run/ppp0.pid", "733\nppp0\n"sv},
     {"proc/733/stat", "733 (pppd) S 1 733 733 0 -1 4194560 300 0 0 0 1 2 0 0 20 0 1 0 4242 5000000 300\n"sv},
@@ -41,11 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static lumbra::fuzz::FixtureTree tree;
   static const bool ready = (WriteUsualTree(tree), true);
   (void)ready;
-  const std::uint8_t selector = lumbra::fuzz::TakeSelector(data, size);
-  const std::size_t chosen = selector % std::size(kFiles);
-  for (std::size_t i = 0; i < std::size(kFiles); ++i)
-    tree.write(kFiles[i].path, i == chosen ? std::string_view(reinterpret_cast<const char*>(data), size)
-                                           : kFiles[i].usual);
+  lumbra::fuzz::WriteTreeWithInput(tree, kFiles, data, size);
 
   linuxp::PppDialup dialup(tree.path("proc"), tree.path("sys"), tree.path("run"),
                            [] { return std::chrono::nanoseconds(std::chrono::hours(1)); });

@@ -12,11 +12,7 @@
 
 namespace {
 
-struct File {
-  const char* path;
-  const char* usual;
-};
-constexpr File kFiles[] = {
+constexpr lumbra::fuzz::TreeFile kFiles[] = {
     {"loadavg", "0.52 0.58 0.59 3/812 123456\n"},
     {"sys/kernel/threads-max", "127437\n"},
     {"sys/kernel/pid_max", "4194304\n"},
@@ -28,11 +24,7 @@ constexpr File kFiles[] = {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lumbra;
   static lumbra::fuzz::FixtureTree tree;
-  const std::uint8_t selector = lumbra::fuzz::TakeSelector(data, size);
-  const std::size_t chosen = selector % std::size(kFiles);
-  for (std::size_t i = 0; i < std::size(kFiles); ++i)
-    tree.write(kFiles[i].path, i == chosen ? std::string_view(reinterpret_cast<const char*>(data), size)
-                                           : std::string_view(kFiles[i].usual));
+  lumbra::fuzz::WriteTreeWithInput(tree, kFiles, data, size);
 
   // No sharing of readings between calls: every call reads the files.
   linuxp::ProcKernelTables tables(tree.root(), 0, 0);

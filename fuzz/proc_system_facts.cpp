@@ -12,11 +12,7 @@
 
 namespace {
 
-struct File {
-  const char* path;
-  const char* usual;
-};
-constexpr File kFiles[] = {
+constexpr lumbra::fuzz::TreeFile kFiles[] = {
     {"meminfo", "MemTotal:       16314124 kB\nMemFree:  1 kB\nMemAvailable:   12000000 kB\nSwapTotal: 2097148 kB\n"
                 "SwapFree: 2097148 kB\n"},
     {"self/statm", "70000 3000 2000 100 0 9000 0\n"},
@@ -29,11 +25,7 @@ constexpr File kFiles[] = {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lumbra;
   static lumbra::fuzz::FixtureTree tree;
-  const std::uint8_t selector = lumbra::fuzz::TakeSelector(data, size);
-  const std::size_t chosen = selector % std::size(kFiles);
-  for (std::size_t i = 0; i < std::size(kFiles); ++i)
-    tree.write(kFiles[i].path, i == chosen ? std::string_view(reinterpret_cast<const char*>(data), size)
-                                           : std::string_view(kFiles[i].usual));
+  const std::string_view input = lumbra::fuzz::WriteTreeWithInput(tree, kFiles, data, size);
 
   linuxp::ProcSystemFacts::Sources sources;
   sources.procRoot = tree.root();
@@ -47,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (m.virtualValid && m.availVirtual > m.totalVirtual) std::abort();
   (void)facts.version();
   (void)facts.processor();
-  (void)linuxp::ParseKernelRelease(std::string(reinterpret_cast<const char*>(data), size));
+  (void)linuxp::ParseKernelRelease(std::string(input));
   return 0;
 }
