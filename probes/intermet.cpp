@@ -5,6 +5,7 @@
 
 #include "platform/core/kernel/dialup_status.h"
 #include "platform/core/kernel/toolhelp.h"
+#include "platform/core/text.h"
 
 namespace lumbra {
 
@@ -27,12 +28,6 @@ std::int32_t div32(std::int32_t a, std::int32_t b) { return wrap(static_cast<std
 std::int32_t le32(const BYTE* p) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                                    static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::string lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 }  // namespace
@@ -138,7 +133,7 @@ bool TInterMeter::FindDialupProcess() {
   PROCESSENTRY32 entry;
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    if (lowered(entry.szExeFile).find(program) != std::string::npos) {
+    if (AsciiLowered(entry.szExeFile).find(program) != std::string::npos) {
       ProcessId = entry.th32ProcessID;
       matched = true;
       break;

@@ -23,4 +23,10 @@ std::string CutText(std::string_view text, std::size_t maxBytes) {
   return std::string(text.substr(0, end));
 }
 
+std::string AsciiLowered(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 }  // namespace lumbra

@@ -17,4 +17,8 @@ QString ToQString(std::string_view text);
 // whole character.
 std::string CutText(std::string_view text, std::size_t maxBytes);
 
+// `text` with A-Z lowered and every other byte kept, as program names and
+// paths are compared.
+std::string AsciiLowered(std::string text);
+
 }  // namespace lumbra

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/core/network_links.h"
+#include "platform/core/text.h"
 #include "platform/linux/proc_text.h"
 
 namespace lumbra::linuxp {
@@ -23,24 +24,13 @@ constexpr std::uint64_t kMostSpeed = std::numeric_limits<std::int32_t>::max();
 constexpr std::uint64_t kBytesPerSampleSent = 10'000;
 constexpr std::uint64_t kFastestGraphedSpeed = kBytesPerSampleSent * 8;
 constexpr std::uint64_t kLoopbackType = 772;  // ARPHRD_LOOPBACK
-constexpr std::size_t kMaxNameLength = 15;    // IFNAMSIZ less its terminator
 constexpr HANDLE kFirstHandle = 0x60010;
 constexpr std::size_t kMaxIndexText = 64;
-
-std::string lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::optional<std::uint64_t> number(KeptFile& file) {
   auto text = file.read();
   if (!text) return std::nullopt;
   return ParseDecimal(*text);
-}
-
-void put32(BYTE* record, std::size_t at, std::uint64_t v) {
-  for (int i = 0; i < 4; ++i) record[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
 }
 
 }  // namespace
@@ -56,13 +46,6 @@ InterfaceLink::InterfaceLink(std::string sysRoot, std::string procRoot, bool wat
     : sys_(std::move(sysRoot)), proc_(std::move(procRoot)), watchRoutes_(watchRoutes) {}
 
 InterfaceLink::~InterfaceLink() = default;
-
-bool InterfaceLink::ValidName(std::string_view n) {
-  if (n.empty() || n.size() > kMaxNameLength || n == "." || n == "..") return false;
-  return std::none_of(n.begin(), n.end(), [](char c) {
-    return c == '/' || c == ':' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
-  });
-}
 
 DWORD InterfaceLink::SpeedFromText(std::string_view text) {
   // Drivers that know no speed give -1, or refuse the read.
@@ -83,7 +66,7 @@ void InterfaceLink::watch(const std::string& link) {
 
 std::string InterfaceLink::current() {
   std::string name = link_ == kDialupLinkAuto ? (route_ ? route_->interface() : std::string()) : link_;
-  return ValidName(name) ? name : std::string();
+  return ValidInterfaceName(name) ? name : std::string();
 }
 
 InterfaceLink::Watched& InterfaceLink::files(const std::string& name) {
@@ -119,7 +102,7 @@ bool InterfaceLink::carrying(const std::string& name) {
 std::optional<std::vector<DialupProcess>> InterfaceLink::processSnapshot() {
   std::vector<DialupProcess> list;
   const std::string name = current();
-  program_ = lowered(name);
+  program_ = AsciiLowered(name);
   if (name.empty()) return list;
   if (auto index = indexOf(name)) list.push_back(DialupProcess{*index, name});
   return list;
@@ -178,10 +161,8 @@ bool InterfaceLink::readStatus(HANDLE process, HANDLE link, BYTE* record) {
     auto text = w.speed.read();
     l.speed = text ? SpeedFromText(TrimBlanks(*text)) : 0;
   }
-  std::fill(record, record + kDialupRecordSize, BYTE{0});
-  put32(record, kDialupSpeedOffset, *l.speed);
-  put32(record, kDialupReceivedOffset, *received);
-  put32(record, kDialupSentOffset, *sent);
+  // The counters are 64-bit; the record keeps their low 32 bits.
+  WriteDialupRecord(record, *l.speed, static_cast<DWORD>(*received), static_cast<DWORD>(*sent));
   return true;
 }
 
@@ -192,7 +173,7 @@ std::vector<std::string> InterfaceLink::interfaces() const {
   if (!d) return names;
   while (dirent* e = ::readdir(d)) {
     const std::string n = e->d_name;
-    if (!ValidName(n)) continue;
+    if (!ValidInterfaceName(n)) continue;
     auto type = ReadSmallFile(dir + "/" + n + "/type", 64);
     if (!type || ParseDecimal(*type) == kLoopbackType) continue;
     names.push_back(n);

@@ -55,8 +55,6 @@ class InterfaceLink : public DialupSource {
   // A `speed` file's text (Mbit/s) as the record's bit/s, at most the
   // fastest the graph draws; 0 when unknown.
   static DWORD SpeedFromText(std::string_view text);
-  // A name the kernel would give an interface (and so safe in a path).
-  static bool ValidName(std::string_view name);
 
  private:
   // One interface as last looked at: its name, index and the files read

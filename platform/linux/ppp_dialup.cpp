@@ -14,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/core/text.h"
 #include "platform/linux/proc_text.h"
 
 namespace lumbra::linuxp {
@@ -70,20 +71,6 @@ std::optional<DWORD> parsePid(std::string_view s) {
   auto v = ParseDecimal(s, 0xFFFFFFFFu);
   if (!v || *v == 0) return std::nullopt;
   return static_cast<DWORD>(*v);
-}
-
-// A name the kernel would accept for a network interface.
-bool validInterfaceName(std::string_view n) {
-  if (n.empty() || n.size() > 15 || n == "." || n == "..") return false;
-  return std::none_of(n.begin(), n.end(), [](char c) {
-    return c == '/' || c == ':' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
-  });
-}
-
-std::string lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 DWORD baudOf(speed_t s) {
@@ -457,7 +444,7 @@ void PppDialup::lookAt(Seen& process, std::chrono::nanoseconds now) {
   process.program = std::move(*program);
   // One that runs pppd is looked at on every scan: it must not be offered
   // once it has ended, nor after an exec to something else.
-  const bool searched = lowered(process.program).find(kProgram) != std::string::npos;
+  const bool searched = AsciiLowered(process.program).find(kProgram) != std::string::npos;
   process.lookAgain = searched || now < process.youngUntil
                           ? now
                           : now + kLookAgainAfter + std::chrono::nanoseconds(kLookSpread) * (process.pid % 16) / 16;
@@ -547,7 +534,7 @@ std::string PppDialup::interfaceOf(DWORD processId) {
       if (!pid || *pid != processId) continue;
       std::string_view second = eol == std::string_view::npos ? std::string_view() : TrimBlanks(t.substr(eol + 1));
       std::string name = second.empty() ? n.substr(0, n.size() - 4) : std::string(second);
-      if (validInterfaceName(name) && isDirectory(interfaceDir(name))) return name;
+      if (ValidInterfaceName(name) && isDirectory(interfaceDir(name))) return name;
     }
   }
   // No pid file: the only ppp interface, while only one pppd runs.
@@ -556,7 +543,7 @@ std::string PppDialup::interfaceOf(DWORD processId) {
   int programs = 0;
   bool ours = false;
   for (const Seen& p : seen_) {
-    if (lowered(p.program).find(kProgram) == std::string::npos) continue;
+    if (AsciiLowered(p.program).find(kProgram) == std::string::npos) continue;
     ++programs;
     ours = ours || p.pid == processId;
   }
@@ -566,7 +553,7 @@ std::string PppDialup::interfaceOf(DWORD processId) {
   std::string only;
   int count = 0;
   for (const auto& n : *nets) {
-    if (n.compare(0, 3, "ppp") != 0 || !validInterfaceName(n)) continue;
+    if (n.compare(0, 3, "ppp") != 0 || !ValidInterfaceName(n)) continue;
     ++count;
     only = n;
   }
@@ -713,13 +700,8 @@ bool PppDialup::readStatus(HANDLE process, HANDLE link, BYTE* record) {
   auto sent = readCounter(stats + "tx_bytes");
   if (!received || !sent) return false;
   if (!l.speed) l.speed = lineSpeed(l.processId);
-  auto put32 = [record](std::size_t at, std::uint64_t v) {
-    for (int i = 0; i < 4; ++i) record[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
-  };
-  std::fill(record, record + kDialupRecordSize, BYTE{0});
-  put32(kDialupSpeedOffset, *l.speed);
-  put32(kDialupReceivedOffset, *received);
-  put32(kDialupSentOffset, *sent);
+  // The counters are 64-bit; the record keeps their low 32 bits.
+  WriteDialupRecord(record, *l.speed, static_cast<DWORD>(*received), static_cast<DWORD>(*sent));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace lumbra::linuxp {
@@ -59,6 +60,14 @@ std::optional<std::uint64_t> ParseDecimal(std::string_view s, std::uint64_t max)
   auto v = TakeDecimal(s, max);
   if (!v || !s.empty()) return std::nullopt;
   return v;
+}
+
+bool ValidInterfaceName(std::string_view name) {
+  constexpr std::size_t kMaxLength = 15;  // IFNAMSIZ less its terminator
+  if (name.empty() || name.size() > kMaxLength || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '/' || c == ':' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
+  });
 }
 
 }  // namespace lumbra::linuxp

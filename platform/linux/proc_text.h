@@ -26,4 +26,8 @@ std::optional<std::uint64_t> TakeDecimal(std::string_view& s,
 std::optional<std::uint64_t> ParseDecimal(std::string_view s,
                                           std::uint64_t max = std::numeric_limits<std::uint64_t>::max());
 
+// A name the kernel would give a network interface, and so one that is safe
+// as a component of a path under /sys/class/net.
+bool ValidInterfaceName(std::string_view name);
+
 }  // namespace lumbra::linuxp

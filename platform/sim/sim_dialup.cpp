@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/text.h"
+
 namespace lumbra::sim {
-
-namespace {
-void put32(BYTE* p, DWORD v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
-std::string lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-}  // namespace
 
 const SimDialup::Interface* SimDialup::current(std::string* name) const {
   const std::string& n = link_ == kDialupLinkAuto ? defaultRoute : link_;
@@ -49,7 +39,7 @@ std::optional<std::vector<DialupProcess>> SimDialup::processSnapshot() {
   // An interface stands in for the program: its index is the process id.
   std::string name;
   const Interface* i = current(&name);
-  program_ = lowered(name);
+  program_ = AsciiLowered(name);
   if (!i) return std::vector<DialupProcess>();
   return std::vector<DialupProcess>{DialupProcess{i->index, name}};
 }
@@ -111,10 +101,7 @@ bool SimDialup::readStatus(HANDLE process, HANDLE link, BYTE* record) {
   if (auto il = interfaceLinks_.find(link); il != interfaceLinks_.end()) {
     if (p == processOf_.end() || p->second != il->second.index || !interfaceLinkAlive(il->second)) return false;
     const Status& s = netInterfaces.at(il->second.name).status;
-    std::fill(record, record + kDialupRecordSize, BYTE{0});
-    put32(record + kDialupSpeedOffset, s.speed);
-    put32(record + kDialupReceivedOffset, s.received);
-    put32(record + kDialupSentOffset, s.sent);
+    WriteDialupRecord(record, s.speed, s.received, s.sent);
     return true;
   }
   auto it = links.find(link);
@@ -126,10 +113,7 @@ bool SimDialup::readStatus(HANDLE process, HANDLE link, BYTE* record) {
     l.queue.pop_front();
   }
   if (l.readFails) return false;
-  std::fill(record, record + kDialupRecordSize, BYTE{0});
-  put32(record + kDialupSpeedOffset, l.status.speed);
-  put32(record + kDialupReceivedOffset, l.status.received);
-  put32(record + kDialupSentOffset, l.status.sent);
+  WriteDialupRecord(record, l.status.speed, l.status.received, l.status.sent);
   // The fields the meter doesn't use carry something, as a real record would.
   record[0] = 0x24;
   record[8] = 0x5A;
