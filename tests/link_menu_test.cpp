@@ -64,13 +64,6 @@ class LinkMenu : public ::testing::Test {
     return shown;
   }
 
-  std::vector<std::uint64_t> AlarmStarts() {
-    std::vector<std::uint64_t> starts;
-    for (auto& a : m.ports.Writes())
-      if (a.port == 0x43 && a.value == 0xB6) starts.push_back(a.ms);
-    return starts;
-  }
-
   sim::SimMachine m;
 };
 
@@ -133,7 +126,7 @@ TEST_F(LinkMenu, AStoredInterfaceIsFollowedFromTheStartAndItsLossSoundsTheAlarm)
   m.Advance(1000);
   EXPECT_EQ(Form1->connected->Text(), "Not Connected");
   EXPECT_EQ(Form1->cd->Color(), clRed);
-  EXPECT_EQ(AlarmStarts(), (std::vector<std::uint64_t>{lostAt + 500, lostAt + 600}));
+  EXPECT_EQ(m.ports.ToneStarts(), (std::vector<std::uint64_t>{lostAt + 500, lostAt + 600}));
   EXPECT_EQ(Stored(), "eth0");  // nothing rewritten
 }
 

@@ -34,14 +34,6 @@ class Modem : public ::testing::Test {
     return link;
   }
 
-  // Alarm tones: (time, port 0x42 low byte) of each divisor written.
-  std::vector<std::uint64_t> AlarmStarts() {
-    std::vector<std::uint64_t> starts;
-    for (auto& a : m.ports.Writes())
-      if (a.port == 0x43 && a.value == 0xB6) starts.push_back(a.ms);
-    return starts;
-  }
-
   sim::SimMachine m;
 };
 
@@ -113,7 +105,7 @@ TEST_F(Modem, LostConnectionSoundsTheFallingAlarmHalfASecondLaterOnce) {
   HANDLE link = Connect();
   ASSERT_EQ(Form1->connected->Text(), "Connected");
   m.Advance(500);  // the check after connecting ends silently
-  EXPECT_TRUE(AlarmStarts().empty());
+  EXPECT_TRUE(m.ports.ToneStarts().empty());
   EXPECT_FALSE(Form1->ccheck->Enabled());
   std::uint64_t lostAt = m.Now() + 500;  // the next meter tick
   m.dialup.HideLink(link);
@@ -123,7 +115,7 @@ TEST_F(Modem, LostConnectionSoundsTheFallingAlarmHalfASecondLaterOnce) {
   EXPECT_EQ(Form1->cd->Hint(), "Not Connected");
   EXPECT_TRUE(Form1->ccheck->Enabled());
   m.Advance(499);
-  EXPECT_TRUE(AlarmStarts().empty());
+  EXPECT_TRUE(m.ports.ToneStarts().empty());
   m.Advance(1);
   // 400 Hz for 100 ms (divisor 2982), then 300 Hz for 50 ms (3977).
   auto writes = m.ports.Writes();
@@ -133,7 +125,7 @@ TEST_F(Modem, LostConnectionSoundsTheFallingAlarmHalfASecondLaterOnce) {
   EXPECT_EQ(seen[1], (std::pair<WORD, BYTE>{0x43, 0xB6}));
   EXPECT_EQ(seen[2], (std::pair<WORD, BYTE>{0x42, 0xA6}));
   EXPECT_EQ(seen[3], (std::pair<WORD, BYTE>{0x42, 0x0B}));
-  auto starts = AlarmStarts();
+  auto starts = m.ports.ToneStarts();
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_EQ(starts[0], lostAt + 500);
   EXPECT_EQ(starts[1] - starts[0], 100u);
@@ -157,7 +149,7 @@ TEST_F(Modem, LostConnectionSoundsTheFallingAlarmHalfASecondLaterOnce) {
   EXPECT_FALSE(Form1->ccheck->Enabled());
   // It does not repeat while the line stays down.
   m.Advance(5000);
-  EXPECT_EQ(AlarmStarts().size(), 2u);
+  EXPECT_EQ(m.ports.ToneStarts().size(), 2u);
 }
 
 // A lost link that goes on answering with nothing but zeros: the meter
@@ -172,7 +164,7 @@ TEST_F(Modem, ALinkReadingZerosForManyTicksAlarmsOnce) {
     EXPECT_EQ(Form1->connected->Text(), "Not Connected") << tick;
     EXPECT_EQ(Form1->cd->Color(), clRed) << tick;
   }
-  EXPECT_EQ(AlarmStarts().size(), 2u);  // one alarm: two tones
+  EXPECT_EQ(m.ports.ToneStarts().size(), 2u);  // one alarm: two tones
   EXPECT_FALSE(Form1->ccheck->Enabled());
 }
 
@@ -183,7 +175,7 @@ TEST_F(Modem, ALossShorterThanHalfASecondGivesNoAlarm) {
   m.Advance(200);
   Form1->imConnect();
   m.Advance(2000);
-  EXPECT_TRUE(AlarmStarts().empty());
+  EXPECT_TRUE(m.ports.ToneStarts().empty());
   EXPECT_FALSE(Form1->ccheck->Enabled());
 }
 

@@ -25,4 +25,13 @@ std::vector<SimPorts::Access> SimPorts::Writes() const {
   return out;
 }
 
+std::vector<std::uint64_t> SimPorts::ToneStarts() const {
+  // Counter 2, low then high byte, square wave, binary.
+  constexpr BYTE kCounter2SquareWave = 0xB6;
+  std::vector<std::uint64_t> starts;
+  for (const auto& a : log)
+    if (a.write && a.port == kPitCommandPort && a.value == kCounter2SquareWave) starts.push_back(a.ms);
+  return starts;
+}
+
 }  // namespace lumbra::sim

@@ -29,6 +29,9 @@ class SimPorts : public PortIo {
   void SetControl(BYTE value);
   // The writes only, in order.
   std::vector<Access> Writes() const;
+  // When each tone began: the times of the commands that set counter 2 up
+  // as a square wave, as the speaker's code sends one a tone.
+  std::vector<std::uint64_t> ToneStarts() const;
   void Clear() { log.clear(); }
 
   std::vector<Access> log;
