@@ -63,7 +63,7 @@ QString BandPictureDirectory(const QString& programPath) {
   return QDir::cleanPath(programDir.filePath(kInstalledDataDir));
 }
 
-CommandLine ParseCommandLine(const QStringList& arguments, const QString& programPath) {
+CommandLine ParseCommandLine(const QStringList& arguments, const QString& programPath, bool platformInEnvironment) {
   const QString program = arguments.isEmpty() ? QStringLiteral("lumbra") : QFileInfo(arguments.first()).fileName();
   QCommandLineParser parser;
   // -platform, -display ... are single words, as Qt writes them.
@@ -107,6 +107,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& progra
     }
     for (const QString& value : parser.values(name)) line.qtArguments << QLatin1Char('-') + name << value;
   }
+  if (!platformInEnvironment && !parser.isSet(QStringLiteral("platform")))
+    line.qtArguments << QStringLiteral("-platform") << QLatin1String(kDefaultPlatform);
   return line;
 }
 

@@ -19,14 +19,21 @@ struct CommandLine {
   // standard error); each ends with a newline.
   QString text;
   // For Qt: the program name, then the Qt options given, each as "-name"
-  // followed by its value when it takes one.
+  // followed by its value when it takes one; then "-platform xcb" when the
+  // user chose no platform.
   QStringList qtArguments;
 };
 
+// The platform Lumbra runs on unless the user chose one: its commands are
+// X11 ones (window-manager states, positions, panels), which on a Wayland
+// session work through XWayland.
+inline constexpr const char* kDefaultPlatform = "xcb";
+
 // `arguments`: the whole command line, program name first; `programPath`:
 // the program file's absolute path, from which the help tells where the
-// band pictures are.
-CommandLine ParseCommandLine(const QStringList& arguments, const QString& programPath);
+// band pictures are; `platformInEnvironment`: QT_QPA_PLATFORM names one.
+CommandLine ParseCommandLine(const QStringList& arguments, const QString& programPath,
+                             bool platformInEnvironment = false);
 
 // Where the band pictures the tray shows (1.ico, 2.ico, 3.ico) are: beside
 // the program when they are there (a build tree, an unpacked copy), else

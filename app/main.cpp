@@ -16,7 +16,8 @@ namespace {
 lumbra::CommandLine ReadCommandLine(int argc, char** argv) {
   int coreArgc = argc;
   QCoreApplication core(coreArgc, argv);
-  return lumbra::ParseCommandLine(QCoreApplication::arguments(), QCoreApplication::applicationFilePath());
+  return lumbra::ParseCommandLine(QCoreApplication::arguments(), QCoreApplication::applicationFilePath(),
+                                  !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
 }
 
 }  // namespace

@@ -67,6 +67,30 @@ TEST(CommandLineTest, QtOptionsArePassedOnInQtsOwnForm) {
                                     "fusion", "-reverse"}));
 }
 
+// On a Wayland session Qt would pick its Wayland platform, where none of the
+// window-manager commands work; XWayland is there on every such desktop.
+TEST(CommandLineTest, X11UnlessTheUserChoseAPlatform) {
+  struct Case {
+    std::initializer_list<const char*> args;
+    bool platformInEnvironment;
+    std::initializer_list<const char*> qtArguments;
+  };
+  const Case cases[] = {
+      {{"lumbra"}, false, {"lumbra", "-platform", "xcb"}},
+      {{"lumbra", "-display", ":1"}, false, {"lumbra", "-display", ":1", "-platform", "xcb"}},
+      {{"lumbra"}, true, {"lumbra"}},
+      {{"lumbra", "-platform", "wayland"}, false, {"lumbra", "-platform", "wayland"}},
+      {{"lumbra", "-platform", "wayland"}, true, {"lumbra", "-platform", "wayland"}},
+  };
+  for (const Case& c : cases) {
+    const QStringList args = Args(c.args);
+    SCOPED_TRACE(args.join(' ').toStdString() + (c.platformInEnvironment ? " (environment)" : ""));
+    const CommandLine line = ParseCommandLine(args, "/usr/bin/lumbra", c.platformInEnvironment);
+    ASSERT_EQ(line.action, Action::Run);
+    EXPECT_EQ(line.qtArguments, Args(c.qtArguments));
+  }
+}
+
 TEST(CommandLineTest, HelpSaysWhereToStartAndHidesQtOptions) {
   const QString help = ParseCommandLine(Args({"lumbra", "--help"}), "/usr/bin/lumbra").text;
   EXPECT_TRUE(help.contains("cd /usr/share/lumbra && /usr/bin/lumbra")) << help.toStdString();
