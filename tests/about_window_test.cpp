@@ -55,7 +55,10 @@ TEST_F(AboutWindow, TheSplashSetsTheMainWindowsTopMostStateAsideForThreeSeconds)
   EXPECT_EQ(Form2->Width(), 313);
   EXPECT_EQ(Form2->Left(), (GetSystemMetrics(SM_CXSCREEN) - 313) / 2);
   EXPECT_EQ(Form2->Top(), (GetSystemMetrics(SM_CYSCREEN) - 110) / 2);
-  EXPECT_EQ(m.display.windows[Form2->Handle()].owner, Application()->Handle());
+  // It belongs to the application's window, which is never on screen: there
+  // it is the main window's dependent, and window lists leave it out.
+  EXPECT_EQ(GetWindowLongA(Form2->Handle(), GWL_HWNDPARENT), static_cast<LONG>(Application()->Handle()));
+  EXPECT_EQ(m.display.windows[Form2->Handle()].owner, Form1->Handle());
   EXPECT_EQ(m.display.windows[Form1->Handle()].owner, HWND(0));
 
   m.Advance(2999);

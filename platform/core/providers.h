@@ -87,7 +87,9 @@ class DisplayHost {
   virtual void setStyle(HWND h, DWORD style, DWORD exStyle) = 0;
   // Each request for the top-most band or out of it, a repeated one too.
   virtual void setTopMost(HWND h, bool topMost) = 0;
-  // An owned window (owner not 0) keeps no taskbar entry of its own.
+  // An owned window (owner not 0) keeps no taskbar or window-list entry of
+  // its own and stays with its owner on screen. `owner` is the window that
+  // is on screen for the owner (the application's window has a stand-in).
   virtual void setOwner(HWND h, HWND owner) = 0;
   // Whether an unowned window shows in the taskbar (it does until told).
   virtual void setTaskbarEntry(HWND h, bool shown) = 0;

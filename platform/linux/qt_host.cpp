@@ -438,6 +438,8 @@ void QtDisplay::setVisible(HWND h, bool visible) {
       holdFramePos(w);
     }
     w->show();
+    // The toolkit clears WM_TRANSIENT_FOR as it maps a window of this type.
+    if (w->ownerOnScreen) applyOwner(w);
   } else if (w->isVisible() && !w->hidePending) {
     // An unmap and a map in one go race with the window manager (a window
     // restored and shown again may end up withdrawn): a hide waits for the
@@ -479,9 +481,25 @@ void QtDisplay::setTopMost(HWND h, bool topMost) {
 
 void QtDisplay::setOwner(HWND h, HWND owner) {
   auto* w = widget(h);
-  if (!w || w->kind() != HostWindowKind::Normal || w->owned == (owner != 0)) return;
+  if (!w || w->kind() != HostWindowKind::Normal || w->ownerOnScreen == owner) return;
   w->owned = owner != 0;
+  w->ownerOnScreen = owner;
+  if (w->isVisible()) applyOwner(w);
   tellWindowManager(w);
+}
+
+void QtDisplay::applyOwner(HostWidget* w) {
+  HostWidget* owner = widget(w->ownerOnScreen);
+  if (owner == w) owner = nullptr;
+  // The owner needs a window of its own for this, shown or not.
+  w->winId();
+  if (owner) owner->winId();
+  if (wm_) {
+    wm_->setTransientFor(static_cast<std::uint32_t>(w->internalWinId()),
+                         owner ? static_cast<std::uint32_t>(owner->internalWinId()) : 0);
+    return;
+  }
+  if (QWindow* window = w->windowHandle()) window->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
 
 void QtDisplay::setTaskbarEntry(HWND h, bool shown) {

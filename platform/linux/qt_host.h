@@ -77,6 +77,9 @@ class QtDisplay : public DisplayHost {
   // Keeps the frame's top-left where the window model has it while the
   // window manager makes a new frame (a change of decorations, a map).
   void holdFramePos(HostWidget* w);
+  // Tells the window manager whose window this one is (WM_TRANSIENT_FOR),
+  // so that it is kept out of window lists and stays with its owner.
+  void applyOwner(HostWidget* w);
   std::map<HWND, std::unique_ptr<HostWidget>> widgets_;
   // Null off X11: the toolkit's window flags stand in.
   std::unique_ptr<X11WindowManager> wm_;
@@ -98,8 +101,10 @@ class HostWidget : public QWidget {
   // What the window manager was asked for.
   Decorations decorations = Decorations::Full;
   bool topMost = false;
-  // Owned by another window: no entry in the taskbar or the pager.
+  // Owned by another window: no entry in the taskbar or the pager, and
+  // transient for the owner's window on screen (0: none).
   bool owned = false;
+  HWND ownerOnScreen = 0;
   // Standing in for a window that has put its taskbar button away.
   bool taskbarEntry = true;
   // The frame it last reported around this window, and for which wish.

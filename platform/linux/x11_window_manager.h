@@ -42,6 +42,10 @@ class X11WindowManager : public QAbstractNativeEventFilter {
   void setAbove(WindowId window, bool above, bool mapped);
   // Leaves the window out of the taskbar and the pager, or puts it back.
   void setSkipTaskbar(WindowId window, bool skip, bool mapped);
+  // Makes the window a dependent of `owner` (WM_TRANSIENT_FOR; 0: none):
+  // window managers keep it out of their window lists and with its owner.
+  // The toolkit writes the property only for dialogs and the like.
+  void setTransientFor(WindowId window, WindowId owner);
   std::optional<ReportedFrame> frameExtents(WindowId window);
   // The frame the window manager would give a new titled window, asked
   // before any window of ours is mapped (_NET_REQUEST_FRAME_EXTENTS), so

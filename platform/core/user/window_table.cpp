@@ -56,6 +56,13 @@ void syncStandIn(const WindowRecord& carrier) {
   if (!iconic && !s->visible) d->setVisible(s->handle, false);
 }
 
+// The window on screen for an owner: the application's window never is,
+// its stand-in is.
+HWND ownerOnScreen(HWND owner) {
+  auto* o = FindWindowRecord(owner);
+  return o && o->standIn ? o->standIn : owner;
+}
+
 bool carrierMinimized(const WindowRecord& w) {
   auto* c = FindWindowRecord(w.carrier);
   return c && c->minimized;
@@ -208,7 +215,7 @@ LONG SetWindowLongA(HWND h, int index, LONG value) {
     case GWL_ID: w->id = value; break;
     case GWL_HWNDPARENT:
       w->owner = static_cast<HWND>(value);
-      if (auto* d = Display()) d->setOwner(h, w->owner);
+      if (auto* d = Display()) d->setOwner(h, ownerOnScreen(w->owner));
       break;
     default:
       if (index < 0) {
@@ -326,6 +333,10 @@ void SetTaskbarStandIn(HWND carrier, HWND standIn) {
   c->standIn = standIn;
   s->carrier = carrier;
   syncStandIn(*c);
+  // The carrier's windows now belong on screen to the stand-in.
+  if (auto* d = Display())
+    for (auto& [h, w] : T().windows)
+      if (w.owner == carrier && h != standIn) d->setOwner(h, standIn);
 }
 
 HWND TaskbarCarrierOf(HWND standIn) {
