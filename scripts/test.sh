@@ -137,6 +137,7 @@ mkdir -p "$e2e"
 unset DISPLAY
 if desktop_start "$e2e/desktop"; then
   python3 "$repo/tests/e2e/lumbra_e2e.py" --binary "$repo/build/lumbra" --out "$e2e" \
+    --sanitizer-binary "$repo/build-asan/lumbra" \
     | tee "$e2e/results.log"
   e2e_status=${PIPESTATUS[0]}
   desktop_stop
