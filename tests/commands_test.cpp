@@ -159,6 +159,32 @@ TEST_F(Commands, MinimizeLeavesNoTaskbarEntryAndTheTrayClickBringsTheWindowBack)
   EXPECT_EQ(m.display.foreground, Form1->Handle());
 }
 
+// A desktop without a notification area: the minimized window keeps a
+// taskbar entry to come back from, and loses it again once back.
+TEST_F(Commands, WithoutANotificationAreaMinimizeKeepsAWayBack) {
+  m.tray.available = false;
+  Form1->Minimize1->Click();
+  m.Serve();
+  EXPECT_TRUE(IsIconic(App()));
+  EXPECT_TRUE(Window().minimized);
+  EXPECT_TRUE(Window().taskbarEntry);
+
+  // The entry clicked: the window system restores the window.
+  HostMinimizedChanged(Form1->Handle(), false);
+  m.Serve();
+  EXPECT_FALSE(Application()->Minimized());
+  EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+  EXPECT_FALSE(Window().minimized);
+  EXPECT_FALSE(Window().taskbarEntry);
+
+  // A tray that turns up later: the next minimize goes to it.
+  m.tray.available = true;
+  Form1->Minimize1->Click();
+  m.Serve();
+  EXPECT_TRUE(Window().minimized);
+  EXPECT_FALSE(Window().taskbarEntry);
+}
+
 TEST_F(Commands, TheWindowSystemMinimizingTheWindowMinimizesTheProgram) {
   // The frame's minimize button, as the window manager carries it out.
   HostMinimizedChanged(Form1->Handle(), true);

@@ -62,16 +62,19 @@ void QtNotificationArea::show(Entry& e, const NotifyIconState& state) {
   }
 }
 
+// Without a notification area the add fails, as the shell's would, but the
+// icon is kept: the toolkit docks it once a tray turns up.
 bool QtNotificationArea::add(const NotifyIconState& icon) {
   const Key key{icon.window, icon.id};
-  if (icons_.count(key) || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  if (icons_.count(key)) return false;
+  const bool trayThere = present();
   Entry& e = icons_[key];
   e.tray = std::make_unique<QSystemTrayIcon>();
   QObject::connect(e.tray.get(), &QSystemTrayIcon::activated, e.tray.get(),
                    [this, key](QSystemTrayIcon::ActivationReason reason) { activated(key, reason); });
   show(e, icon);
   e.tray->show();
-  return true;
+  return trayThere;
 }
 
 bool QtNotificationArea::modify(const NotifyIconState& icon) {
@@ -90,6 +93,8 @@ bool QtNotificationArea::remove(HWND window, UINT id) {
   tray->hide();
   return true;
 }
+
+bool QtNotificationArea::present() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void QtNotificationArea::activated(const Key& key, int reason) {
   auto it = icons_.find(key);

@@ -35,6 +35,7 @@ class QtNotificationArea : public NotificationArea {
   bool add(const NotifyIconState& icon) override;
   bool modify(const NotifyIconState& icon) override;
   bool remove(HWND window, UINT id) override;
+  bool present() override;
 
  private:
   struct Entry {

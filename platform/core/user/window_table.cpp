@@ -8,6 +8,7 @@
 #include "platform/core/kernel/own_process.h"
 #include "platform/core/reset.h"
 #include "platform/core/user/shell_window_handles.h"
+#include "platform/core/user/shellapi.h"
 #include "platform/core/user/window_records.h"
 
 namespace lumbra {
@@ -45,12 +46,14 @@ void placeInZOrder(HWND h, bool topMost) {
 
 // The stand-in shows on screen what happens to its carrier: a taskbar entry
 // while the carrier is visible, minimized while it is. Hidden and not
-// minimized, it leaves the screen.
+// minimized, it leaves the screen. A carrier minimized with its button put
+// away is reached through the notification area; on a desktop without one
+// the entry stays, or nothing would bring the program back.
 void syncStandIn(const WindowRecord& carrier) {
   auto* s = FindWindowRecord(carrier.standIn);
   auto* d = Display();
   if (!s || !d) return;
-  d->setTaskbarEntry(s->handle, carrier.visible);
+  d->setTaskbarEntry(s->handle, carrier.visible || (carrier.minimized && !NotificationAreaPresent()));
   bool iconic = carrier.minimized || s->minimized;
   d->setMinimized(s->handle, iconic);
   if (!iconic && !s->visible) d->setVisible(s->handle, false);
