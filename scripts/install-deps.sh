@@ -21,6 +21,8 @@ PACKAGES=(
   # (setpriv)
   xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
   python3 iproute2 util-linux
+  # the tray menu as a StatusNotifierItem host reads it over D-Bus (gdbus)
+  libglib2.0-bin
 )
 
 # One dpkg-query for all; packages it doesn't know are simply not listed.

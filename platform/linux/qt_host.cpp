@@ -615,7 +615,23 @@ int QtDisplay::messageBox(HWND owner, const std::string& text, const std::string
 
 void QtDisplay::logError(const std::string& text) { std::fprintf(stderr, "lumbra: %s\n", text.c_str()); }
 
-UINT QtDisplay::popupMenu(HWND /*owner*/, const std::vector<HostMenuItem>& items, int x, int y) {
+void QtDisplay::writeMenuFor(QMenu* menu, HWND owner, const std::vector<HostMenuItem>& items) {
+  // The submenus are the menu's own children; clear() takes only actions.
+  const QList<QMenu*> submenus = menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+  menu->clear();
+  qDeleteAll(submenus);
+  std::map<QAction*, UINT> commands;
+  buildMenu(menu, items, commands);
+  for (const auto& [action, command] : commands)
+    QObject::connect(action, &QAction::triggered, action,
+                     [owner, command = command] { PostMessageA(owner, WM_COMMAND, command, 0); });
+}
+
+UINT QtDisplay::popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) {
+  if (menuTarget_) {
+    writeMenuFor(menuTarget_, owner, items);
+    return 0;
+  }
   QMenu menu;
   std::map<QAction*, UINT> commands;
   buildMenu(&menu, items, commands);

@@ -883,6 +883,41 @@ class TraySession(Session):
         if not wait_for(probe, STEP_TIMEOUT):
             raise CheckFailed("; ".join(state.get("wrong") or ["the tooltip kept moving"]))
 
+    def item_path(self):
+        fields = self.watcher.latest("registered", self.item)
+        return fields[2] if fields and len(fields) > 2 else "/StatusNotifierItem"
+
+    def bus_call(self, path, method, *args):
+        return run("gdbus", "call", "--session", "--dest", self.item, "--object-path", path,
+                   "--method", method, "--", *args, check=True)
+
+    def check_tray_menu(self):
+        """The host shows the icon's menu itself, read over D-Bus: the
+        program's popup menu is there, a choice in it takes effect, and a
+        single click on the icon restores the program."""
+        answer = self.bus_call(self.item_path(), "org.freedesktop.DBus.Properties.Get",
+                               "org.kde.StatusNotifierItem", "Menu")
+        m = re.search(r"objectpath '([^']*)'", answer)
+        if not m or m.group(1) == "/NO_DBUSMENU":
+            raise CheckFailed("the tray item exports no menu: %s" % answer.strip())
+        menu = m.group(1)
+        self.bus_call(menu, "com.canonical.dbusmenu.AboutToShow", "0")
+        layout = self.bus_call(menu, "com.canonical.dbusmenu.GetLayout", "0", "1", "@as []")
+        # Each child: (id, {... 'label': <'...'> ...}, [...])
+        items = [(int(i), label) for i, label in re.findall(
+            r"<\((\d+), \{[^}]*?'label': <'([^']*)'>", layout)]
+        labels = [label for _, label in items]
+        want = ["Windows", "_Link", "_Expand", "_Restore", "_Minimize", "_Help", "E_xit"]
+        if labels != want:
+            raise CheckFailed("the tray menu's items are %r, expected %r" % (labels, want))
+        minimize = dict((label, i) for i, label in items)["_Minimize"]
+        self.bus_call(menu, "com.canonical.dbusmenu.Event", str(minimize), "clicked", "<int32 0>", "uint32 0")
+        if not wait_for(lambda: (wininfo(self.window) or {}).get("map_state") != "IsViewable", STEP_TIMEOUT):
+            raise CheckFailed("\"&Minimize\" chosen in the host's menu left the window on screen")
+        self.bus_call(self.item_path(), "org.kde.StatusNotifierItem.Activate", "0", "0")
+        if not wait_for(lambda: (wininfo(self.window) or {}).get("map_state") == "IsViewable", STEP_TIMEOUT):
+            raise CheckFailed("a single click on the tray item did not bring the window back")
+
     def check_tray_unregistered(self):
         if not self.watcher.find(lambda f: f[0] == "unregistered" and f[1] == self.item,
                                  STEP_TIMEOUT):
@@ -931,6 +966,7 @@ SNI_CHECKS = [
     ("tooltip-follows-threads", "check_tooltip_follows_threads"),
     ("gauges-follow-memory", "check_gauges_follow_memory"),
     ("gauge-bands-match-tooltip", "check_gauge_bands"),
+    ("sni-tray-menu", "check_tray_menu"),
     ("sni-close-exits-0", "check_close_exits_cleanly"),
     ("sni-tray-unregistered", "check_tray_unregistered"),
     ("sni-watcher-exits-0", "check_watcher_exits"),
@@ -940,8 +976,8 @@ SNI_NEEDED_BY = {
     "sni-watcher-ready": {name for name, _ in SNI_CHECKS[1:]},
     "sni-program-starts": {name for name, _ in SNI_CHECKS[2:-1]},
     "sni-window-appears": {"gauges-follow-memory", "gauge-bands-match-tooltip",
-                           "sni-close-exits-0"},
-    "sni-tray-registered": {"tooltip-summary", "sni-tray-unregistered"},
+                           "sni-close-exits-0", "sni-tray-menu"},
+    "sni-tray-registered": {"tooltip-summary", "sni-tray-unregistered", "sni-tray-menu"},
     "tooltip-summary": {"tooltip-follows-threads", "gauge-bands-match-tooltip"},
     "sni-close-exits-0": {"sni-tray-unregistered"},
 }
