@@ -503,7 +503,8 @@ TEST(PppDialup, AnotherUsersProgramIsFollowedThroughItsCommandLine) {
     pid_t child;
     int go;
     ~Cleanup() {
-      if (::geteuid() != 0) (void)::seteuid(0);
+      // The tests after this one must not run as nobody.
+      if (::geteuid() != 0 && ::seteuid(0) != 0) ADD_FAILURE() << "couldn't take root back";
       ::close(go);
       ::kill(child, SIGKILL);
       ::waitpid(child, nullptr, 0);

@@ -5,6 +5,8 @@
 //   scripts/desktop.sh sh -c 'LUMBRA_X11_TEST_DISPLAY=$DISPLAY
 //     build/lumbra_tests --gtest_filter=X11ShellWindowsLive.*'
 //
+// scripts/test.sh runs them so in its end-to-end stage, where a skip fails.
+//
 // They watch the server through a connection of their own, not through the
 // provider: map states, the window manager's client list and work area, and
 // where the panel sits.
@@ -75,8 +77,8 @@ class X11ShellWindowsLive : public ::testing::Test {
   }
 
   std::uint32_t atom(const char* name) {
-    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                                    nullptr);
+    auto* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
     const std::uint32_t a = r ? r->atom : 0;
     std::free(r);
     return a;
