@@ -1054,10 +1054,20 @@ class BadMachineSession(Session):
     def check_goes_on_after_report(self):
         # The main window is up behind the report, with what could be read.
         self.check_window_appears()
-        run("xdotool", "windowactivate", "--sync", str(self.box))
-        run("xdotool", "key", "--clearmodifiers", "Return")
-        if not wait_for(lambda: not wininfo(self.box) or
-                        wininfo(self.box)["map_state"] != "IsViewable", STEP_TIMEOUT):
+        def closed():
+            return not wininfo(self.box) or wininfo(self.box)["map_state"] != "IsViewable"
+
+        def focused():
+            return run("xdotool", "getwindowfocus").strip() == str(self.box)
+        # As a person does: the report in front and taking keys, then Return;
+        # on a loaded machine the splash may take the focus back first.
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while not closed() and time.monotonic() < deadline:
+            run("xdotool", "windowactivate", "--sync", str(self.box))
+            if wait_for(focused, 1.0):
+                run("xdotool", "key", "--clearmodifiers", "Return")
+            wait_for(closed, 1.0)
+        if not closed():
             raise CheckFailed("the report did not close on Return")
         # Each sampling tick reads again and fails again: the reports come
         # one at a time, and the program goes on.
