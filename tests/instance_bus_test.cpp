@@ -91,20 +91,72 @@ class RuntimeDir : public ::testing::Test {
   TempTree tree{"rundir"};
   std::string tmp = tree.path().string();
   std::string fallback = tmp + "/lumbra-" + std::to_string(geteuid());
+  // The login manager's root, with no directory of ours unless a test makes it.
+  RuntimeRoots roots{tmp + "/run/user", tmp};
+  std::string session = roots.userRun + "/" + std::to_string(geteuid());
 };
 
 TEST_F(RuntimeDir, XdgDirectoryUsedAndMadePrivate) {
   std::string error;
-  EXPECT_EQ(RuntimeDirectoryFor(tmp.c_str(), "/nonexistent", &error), tmp + "/lumbra/") << error;
+  EXPECT_EQ(RuntimeDirectoryFor(tmp.c_str(), {"/nonexistent", "/nonexistent"}, &error), tmp + "/lumbra/") << error;
   EXPECT_EQ(fs::status(tmp + "/lumbra").permissions(), fs::perms::owner_all);
 }
 
 TEST_F(RuntimeDir, RelativeOrMissingXdgFallsBackToSharedTmp) {
   for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
     std::string error;
-    EXPECT_EQ(RuntimeDirectoryFor(xdg, tmp, &error), fallback + "/") << error;
+    EXPECT_EQ(RuntimeDirectoryFor(xdg, roots, &error), fallback + "/") << error;
   }
   EXPECT_EQ(fs::status(fallback).permissions(), fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(roots.userRun));  // the login manager's to make
+}
+
+// Without $XDG_RUNTIME_DIR (sudo -u, cron, startx) a copy still meets the one
+// a desktop session started, in the session's directory, when that is the
+// user's own; else it goes to the shared fallback.
+TEST_F(RuntimeDir, UnsetXdgUsesTheSessionsDirectoryOnlyWhenItIsTheUsersOwn) {
+  const bool root = geteuid() == 0;
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    bool used;
+  } cases[] = {
+      {"private", [&] { MakeDirectory(session, 0700); }, true},
+      {"open to the group", [&] { MakeDirectory(session, 0750); }, false},
+      {"open to others", [&] { MakeDirectory(session, 0701); }, false},
+      {"a link to a private directory",
+       [&] {
+         MakeDirectory(tmp + "/elsewhere", 0700);
+         fs::create_directory_symlink(tmp + "/elsewhere", session);
+       },
+       false},
+      {"a file", [&] { tree.write(fs::relative(session, tmp), "x"); }, false},
+      {"another user's (as root only)",
+       [&] {
+         MakeDirectory(session, 0700);
+         if (root) {
+           ASSERT_EQ(chown(session.c_str(), kNobody, kNobody), 0);
+         }
+       },
+       !root},
+  };
+  for (const auto& c : cases) {
+    tree.remove("run");
+    tree.remove("elsewhere");
+    tree.remove(fs::path(fallback).filename());
+    fs::create_directories(roots.userRun);
+    c.make();
+    std::string error;
+    EXPECT_EQ(RuntimeDirectoryFor(nullptr, roots, &error), (c.used ? session + "/lumbra" : fallback) + "/")
+        << c.what << ": " << error;
+  }
+  // Set, $XDG_RUNTIME_DIR wins over the session's directory.
+  tree.remove("run");
+  fs::create_directories(roots.userRun);
+  MakeDirectory(session, 0700);
+  const std::string xdg = tmp + "/xdg";
+  MakeDirectory(xdg, 0700);
+  EXPECT_EQ(RuntimeDirectoryFor(xdg.c_str(), roots, nullptr), xdg + "/lumbra/");
 }
 
 TEST_F(RuntimeDir, PlantedFallbackRefused) {
@@ -125,7 +177,7 @@ TEST_F(RuntimeDir, PlantedFallbackRefused) {
     tree.remove(fs::path(fallback).filename());
     c.plant();
     std::string error;
-    EXPECT_EQ(RuntimeDirectoryFor(nullptr, tmp, &error), "") << c.what;
+    EXPECT_EQ(RuntimeDirectoryFor(nullptr, roots, &error), "") << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
   }
 }
@@ -135,7 +187,7 @@ TEST_F(RuntimeDir, FallbackOfAnotherOwnerRefused) {
   MakeDirectory(fallback, 0700);
   ASSERT_EQ(chown(fallback.c_str(), kNobody, kNobody), 0);
   std::string error;
-  EXPECT_EQ(RuntimeDirectoryFor(nullptr, tmp, &error), "");
+  EXPECT_EQ(RuntimeDirectoryFor(nullptr, roots, &error), "");
   EXPECT_NE(error.find("another user"), std::string::npos) << error;
 }
 
