@@ -36,6 +36,8 @@ TEST(IniText, FindsValuesAsWindowsReadsThem) {
       "quoted=\"  kept  \"\n"
       "half='open\n"
       "empty=\n"
+      "blank=\"\"\n"
+      "single=''\n"
       "; hidden=1\n"
       "stray line\n"
       "eq=a=b\n"
@@ -52,6 +54,8 @@ TEST(IniText, FindsValuesAsWindowsReadsThem) {
       {"Main", "quoted", "  kept  "},       // quotes go, what they held stays
       {"Main", "half", "'open"},
       {"Main", "empty", ""},
+      {"Main", "blank", ""},  // a pair of quotes holding nothing
+      {"Main", "single", ""},
       {"Main", "; hidden", std::nullopt},  // comments are no keys
       {"Main", "stray line", std::nullopt},
       {"Main", "eq", "a=b"},
