@@ -165,6 +165,8 @@ TEST_F(RuntimeDir, PlantedFallbackRefused) {
     std::function<void()> plant;
   } cases[] = {
       {"open to others", [&] { MakeDirectory(fallback, 0755); }},
+      {"readable by the group", [&] { MakeDirectory(fallback, 0750); }},
+      {"open to the group", [&] { MakeDirectory(fallback, 0770); }},
       {"open to all, sticky", [&] { MakeDirectory(fallback, 01777); }},
       {"a link to a private directory",
        [&] {
