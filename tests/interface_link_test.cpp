@@ -182,6 +182,33 @@ TEST(DefaultRoute, TheLowestMetricDefaultOfIpv4ElseIpv6) {
   EXPECT_EQ(route.interface(), "");
 }
 
+// Of several defaults the lowest metric; of equals, the first listed.
+TEST(DefaultRoute, TheLowestMetricOfEachTableTheFirstOfEquals) {
+  const std::string v4Head = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+  const auto v4 = [](const char* name, const char* metric) {
+    return std::string(name) + "\t00000000\t0101A8C0\t0003\t0\t0\t" + metric + "\t00000000\t0\t0\t0\n";
+  };
+  const auto v6 = [](const char* name, const char* metric) {
+    return "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+           "fe800000000000000000000000000001 " +
+           std::string(metric) + " 00000001 00000000 00450003 " + name + "\n";
+  };
+  const struct Case {
+    const char* what;
+    std::string ipv4, ipv6;
+    const char* expected;
+  } cases[] = {
+      {"IPv4, a lower metric later", v4Head + v4("wlan0", "600") + v4("eth0", "100"), "", "eth0"},
+      {"IPv4, equal metrics", v4Head + v4("eth0", "100") + v4("wlan0", "100"), "", "eth0"},
+      {"IPv6, a lower metric later", "", v6("wlan0", "00000400") + v6("eth0", "00000100"), "eth0"},
+      {"IPv6, equal metrics", "", v6("eth0", "00000100") + v6("wlan0", "00000100"), "eth0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DefaultRoute::FromIpv4Table(c.ipv4), c.ipv6.empty() ? c.expected : "") << c.what;
+    EXPECT_EQ(DefaultRoute::FromIpv6Table(c.ipv6), c.ipv6.empty() ? "" : c.expected) << c.what;
+  }
+}
+
 // In a network namespace of a child's own: the fixture's table is read
 // again only once the kernel has announced a route change (lo brought up
 // adds its local routes), not at every ask.
