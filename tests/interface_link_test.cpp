@@ -98,6 +98,9 @@ TEST(InterfaceLink, EachKindOfInterfaceAsTheDialupOperationsSeeIt) {
       {"enp4s0", true, false, 0, 0, 0},
       // A tunnel: state unknown, carrier present.
       {"tun0", true, true, 0, 70, 80},
+      // Tunnels in state unknown without carrier, or with none to read: down.
+      {"tun1", true, false, 0, 0, 0},
+      {"tun2", true, false, 0, 0, 0},
       // 10 Gbit/s, beyond the record's 32 bits: as fast as the graph draws.
       {"veth0", true, true, 80'000, 10, 20},
       // No such interface, and names that are no interface's: no program.
@@ -106,6 +109,20 @@ TEST(InterfaceLink, EachKindOfInterfaceAsTheDialupOperationsSeeIt) {
       {"averyveryverylongname", false, false, 0, 0, 0},
   };
   Tree t;
+  const struct Tunnel {
+    const char* name;
+    const char* index;
+    const char* carrier;  // null: no file
+  } tunnels[] = {{"tun1", "6\n", "0\n"}, {"tun2", "7\n", nullptr}};
+  for (const Tunnel& tunnel : tunnels) {
+    const std::string dir = std::string("sys/class/net/") + tunnel.name + "/";
+    t.write(dir + "ifindex", tunnel.index);
+    t.write(dir + "type", "65534\n");
+    t.write(dir + "operstate", "unknown\n");
+    if (tunnel.carrier) t.write(dir + "carrier", tunnel.carrier);
+    t.write(dir + "statistics/rx_bytes", "1\n");
+    t.write(dir + "statistics/tx_bytes", "2\n");
+  }
   for (const Case& c : cases) {
     Seen s = look(*reader(t, c.link));
     EXPECT_EQ(s.program, c.program) << c.link;
