@@ -3,6 +3,7 @@
 // (helpers built beside the test binary), holders that end, posts and the
 // peers a holder must not hear. Also where markers live and when the
 // runtime directory is refused.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -470,23 +472,37 @@ TEST_F(InstanceBusTest, PeerOfAnotherUserIsNotHeard) {
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, paths.socket.c_str(), paths.socket.size() + 1);
 
+  int sent[2];
+  ASSERT_EQ(pipe2(sent, O_CLOEXEC), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    close(sent[0]);
     if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
         setresuid(kNobody, kNobody, kNobody) != 0)
       _exit(2);
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(3);
     if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) _exit(4);
+    const char done = 1;
+    if (write(sent[1], &done, 1) != 1) _exit(6);
     char byte;
     const ssize_t n = recv(fd, &byte, 1, 0);  // closed by the holder without a word
     _exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 5);
   }
+  // The holder accepts only while this thread turns the event loop: not
+  // before the message is in the socket, or its close could come first and
+  // fail the send.
+  close(sent[1]);
+  char done = 0;
+  while (read(sent[0], &done, 1) < 0 && errno == EINTR) {
+  }
+  close(sent[0]);
   int status = -1;
   ASSERT_TRUE(TurnEventLoopUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
   EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: cannot become another user, 3: no connection, 4: not sent, 5: not closed";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "2: cannot become another user, 3: no connection, 4: not sent, 5: not closed, 6: cannot tell";
   chmod(dir_.c_str(), 0700);
   chmod(tree_.path().c_str(), 0700);
 
