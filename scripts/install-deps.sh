@@ -8,7 +8,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
   libgtest-dev libgmock-dev libbenchmark-dev
-  libasound2-dev libxcb1-dev libglib2.0-dev libcap-dev
+  libasound2-dev libxcb1-dev libx11-dev libglib2.0-dev libcap-dev
   # the fuzz targets: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # run: fonts the program's faces resolve to, sound, session bus, the MIME

@@ -126,6 +126,17 @@ TEST_F(PosSaverTest, AnUnwritableProgramDirectoryPutsTheFileInTheUsersConfigurat
   EXPECT_EQ(File(kIniPath), "[TPosSave]\nTop=5\n");
 }
 
+// An installed copy's directory is the system's: root may write there, but
+// its file is root's own all the same.
+TEST_F(PosSaverTest, AnInstalledCopyPutsTheFileInTheUsersConfigurationEvenWhereItMayWrite) {
+  m.process.program = "/usr/bin/lumbra";
+  const std::string own = m.process.configDirectory + "lumbra.ini";
+  EXPECT_EQ(pos->PositionFilePath(), own);
+  pos->SavePosition();
+  EXPECT_EQ(File(own), "[TPosSave]\nTop=40\nLeft=-4\nWidth=160\nHeight=290\n");
+  EXPECT_EQ(File("/usr/bin/lumbra.ini"), "<none>");
+}
+
 TEST_F(PosSaverTest, AFailedWriteRaisesAndStopsTheSave) {
   m.process.readOnlyDirectories = {kProgramDir, m.process.configDirectory};
   m.process.reads.clear();
