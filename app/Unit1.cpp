@@ -717,7 +717,8 @@ void TForm1::tClick(TObject* /*Sender*/) {
 // and the window stays as it is.
 void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& /*CanClose*/) {
   TitleSetting = BoolText(tbar->Visible());
-  OnTopSetting = BoolText(topit->OnTop());
+  // The user's choice: the about window, while up, holds it aside.
+  OnTopSetting = BoolText(Form2 && Form2->HoldsMainOnTop() ? SavedOnTop : topit->OnTop());
   WriteSettings();
   SaveNarrowPosition();
   ShowHiddenShellWindows();

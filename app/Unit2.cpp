@@ -146,11 +146,13 @@ void TForm2::FormShow(TObject* /*Sender*/) {
   SavedOnTop = Form1->topit->OnTop();
   Form1->topit->SetOnTop(false);
   TopMost1->SetOnTop(true);
+  FHoldsMainOnTop = true;
 }
 
 void TForm2::FormHide(TObject* /*Sender*/) {
   Form1->topit->SetOnTop(SavedOnTop);
   TopMost1->SetOnTop(false);
+  FHoldsMainOnTop = false;
 }
 
 // The close action stays: the window hides, and its hide handling runs too.
