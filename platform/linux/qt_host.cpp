@@ -567,6 +567,18 @@ POINT QtDisplay::screenSize() {
   return POINT{g.width(), g.height()};
 }
 
+// The work area is what the window manager leaves to windows (its
+// _NET_WORKAREA, less the panels and docks), each screen's own.
+std::vector<HostMonitor> QtDisplay::monitors() {
+  auto toRect = [](const QRect& r) { return RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; };
+  std::vector<HostMonitor> monitors;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) monitors.push_back(HostMonitor{toRect(primary->geometry()), toRect(primary->availableGeometry())});
+  for (QScreen* s : QGuiApplication::screens())
+    if (s != primary) monitors.push_back(HostMonitor{toRect(s->geometry()), toRect(s->availableGeometry())});
+  return monitors;
+}
+
 int QtDisplay::messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
   // An error report also goes to the journal or the terminal the program
   // was started from.
