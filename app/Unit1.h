@@ -10,8 +10,8 @@
 #include "platform/core/vcl/gauges.h"
 #include "platform/core/vcl/hint95.h"
 #include "platform/core/vcl/menus.h"
-#include "platform/core/vcl/stdctrls.h"
 #include "platform/core/vcl/shide.h"
+#include "platform/core/vcl/stdctrls.h"
 #include "platform/core/vcl/timers.h"
 #include "probes/intermet.h"
 #include "probes/sysinf32.h"
@@ -113,6 +113,10 @@ class TForm1 : public TForm {
 
   // Always on top ("true"/"false" as read); set at start and at close.
   std::string OnTopSetting;
+
+  // How far the last widening moved the window left, which "&Less Info"
+  // moves it back; a window that starts wide was widened by the whole panel.
+  int WideningShift;
 
   // The counts seen at the last change of Edit1 and Edit2.
   std::int32_t LastSent = 0;
