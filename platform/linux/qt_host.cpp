@@ -567,8 +567,9 @@ POINT QtDisplay::screenSize() {
   return POINT{g.width(), g.height()};
 }
 
-// The work area is what the window manager leaves to windows (its
-// _NET_WORKAREA, less the panels and docks), each screen's own.
+// Each screen's work area is what the window manager leaves to windows
+// once its panels and docks have their place (_NET_WORKAREA, cut to the
+// screen).
 std::vector<HostMonitor> QtDisplay::monitors() {
   auto toRect = [](const QRect& r) { return RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; };
   std::vector<HostMonitor> monitors;
