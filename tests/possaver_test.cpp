@@ -36,9 +36,7 @@ class PosSaverTest : public ::testing::Test {
     pos->SetIniName("lumbra.ini");
   }
   Bounds Now() const { return {form->Top(), form->Left(), form->Width(), form->Height()}; }
-  void File(const std::string& path, const std::string& text) {
-    m.process.files[path].assign(text.begin(), text.end());
-  }
+  void File(const std::string& path, const std::string& text) { m.process.files[path].assign(text.begin(), text.end()); }
   std::string File(const std::string& path) const {
     auto it = m.process.files.find(path);
     return it == m.process.files.end() ? "<none>" : std::string(it->second.begin(), it->second.end());
