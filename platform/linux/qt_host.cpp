@@ -585,6 +585,19 @@ POINT QtDisplay::screenSize() {
   return POINT{g.width(), g.height()};
 }
 
+// Each screen's work area is what the window manager leaves to windows
+// once its panels and docks have their place (_NET_WORKAREA, cut to the
+// screen).
+std::vector<HostMonitor> QtDisplay::monitors() {
+  auto toRect = [](const QRect& r) { return RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; };
+  std::vector<HostMonitor> monitors;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) monitors.push_back(HostMonitor{toRect(primary->geometry()), toRect(primary->availableGeometry())});
+  for (QScreen* s : QGuiApplication::screens())
+    if (s != primary) monitors.push_back(HostMonitor{toRect(s->geometry()), toRect(s->availableGeometry())});
+  return monitors;
+}
+
 int QtDisplay::messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
   // An error report also goes to the journal or the terminal the program
   // was started from.

@@ -66,6 +66,7 @@ class QtDisplay : public DisplayHost {
   FrameExtents frameExtents(HWND h, DWORD style) override;
   POINT cursorPos() override;
   POINT screenSize() override;
+  std::vector<HostMonitor> monitors() override;
   int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
   void logError(const std::string& text) override;
   UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) override;
