@@ -438,8 +438,11 @@ void QtDisplay::setVisible(HWND h, bool visible) {
       holdFramePos(w);
     }
     w->show();
-    // The toolkit clears WM_TRANSIENT_FOR as it maps a window of this type.
+    // The toolkit clears WM_TRANSIENT_FOR as it maps a window of this type;
+    // the windows this one owns could not name it before it had a window.
     if (w->ownerOnScreen) applyOwner(w);
+    for (auto& [h, owned] : widgets_)
+      if (owned->ownerOnScreen == w->handle() && owned->isVisible()) applyOwner(owned.get());
   } else if (w->isVisible() && !w->hidePending) {
     // An unmap and a map in one go race with the window manager (a window
     // restored and shown again may end up withdrawn): a hide waits for the
@@ -490,10 +493,10 @@ void QtDisplay::setOwner(HWND h, HWND owner) {
 
 void QtDisplay::applyOwner(HostWidget* w) {
   HostWidget* owner = widget(w->ownerOnScreen);
-  if (owner == w) owner = nullptr;
-  // The owner needs a window of its own for this, shown or not.
+  // An owner not yet shown has no window to name (making one early would
+  // change how the toolkit places it): named once it is shown.
+  if (owner == w || (owner && !owner->internalWinId())) owner = nullptr;
   w->winId();
-  if (owner) owner->winId();
   if (wm_) {
     wm_->setTransientFor(static_cast<std::uint32_t>(w->internalWinId()),
                          owner ? static_cast<std::uint32_t>(owner->internalWinId()) : 0);

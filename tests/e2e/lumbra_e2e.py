@@ -1459,6 +1459,12 @@ class AboutSession(Session):
         time.sleep(SPLASH_MS / 1000.0 + 0.5)
         if not self.find_about_window():
             raise CheckFailed("the about window went by itself")
+        # The main window's dependent: window lists leave it out, so its
+        # internal window text is never shown.
+        owner = prop_ints(self.about, "WM_TRANSIENT_FOR")
+        if owner != [self.window]:
+            raise CheckFailed("the about window is transient for %r, not the main window 0x%x" % (
+                owner, self.window))
         screenshot(os.path.join(self.out, "about.png"))
 
     def check_link_opens(self):
