@@ -55,8 +55,7 @@ void TForm1::FillLinkMenu() {
 void TForm1::LinkClick(const std::string& link) {
   SelectDialupLink(link);
   TRegistry reg;
-  reg.SetRootKey(HKEY_CURRENT_USER);
-  reg.OpenKey(kSettingsKey, true);
+  OpenSettingsKey(reg);
   reg.WriteString(kLinkValue, link);
 }
 

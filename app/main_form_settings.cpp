@@ -49,8 +49,7 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
 // A value of another type ends the reading with "Invalid data type".
 void TForm1::ReadSettings() {
   TRegistry reg;
-  reg.SetRootKey(HKEY_CURRENT_USER);
-  reg.OpenKey(kSettingsKey, true);
+  OpenSettingsKey(reg);
   TitleSetting = ReadSetting(reg, kTitleValue, kTrue);
   OnTopSetting = ReadSetting(reg, kOnTopValue, kTrue);
   ExtendedSetting = ReadSetting(reg, kExtendedValue, kFalse);
@@ -61,8 +60,7 @@ void TForm1::ReadSettings() {
 // type is reported as the others are.
 void TForm1::ReadLinkSetting() {
   TRegistry reg;
-  reg.SetRootKey(HKEY_CURRENT_USER);
-  reg.OpenKey(kSettingsKey, true);
+  OpenSettingsKey(reg);
   if (reg.ValueExists(kLinkValue)) SelectDialupLink(reg.ReadString(kLinkValue));
 }
 
@@ -106,8 +104,7 @@ void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& /*CanClose*/) {
 
 void TForm1::WriteSettings() {
   TRegistry reg;
-  reg.SetRootKey(HKEY_CURRENT_USER);
-  reg.OpenKey(kSettingsKey, true);
+  OpenSettingsKey(reg);
   reg.WriteString(kTitleValue, TitleSetting);
   reg.WriteString(kOnTopValue, OnTopSetting);
   reg.WriteString(kExtendedValue, ExtendedSetting);

@@ -1,10 +1,17 @@
-// The main window's settings in the current user's registry branch, and the
-// texts they hold; only exactly "true" counts as true.
+// The main window's settings in the current user's registry branch: their
+// key, its values and the texts they hold; only exactly "true" counts as
+// true.
 #pragma once
+
+#include "platform/core/kernel/registry.h"
 
 namespace lumbra {
 
-inline constexpr const char* kSettingsKey = "\\Software\\lumbra";
+// Opens the settings key in the current user's branch, made when missing.
+// Whether that worked isn't checked: a key that can't be opened reads as
+// empty.
+void OpenSettingsKey(TRegistry& reg);
+
 inline constexpr const char* kTitleValue = "title";
 inline constexpr const char* kOnTopValue = "ontop";
 inline constexpr const char* kExtendedValue = "extended";
