@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/Unit1.h"
-#include "platform/core/vcl/sysutils.h"
+#include "app/sampling_interval.h"
 #include "probes/resources.h"
 
 namespace lumbra {
@@ -83,9 +83,6 @@ void TForm1::WriteTrayToolTip() {
                   "%" + " Bytes Sent: " + Edit1->Text() + " Bytes Received: " + Edit2->Text());
 }
 
-void TForm1::Button1Click(TObject* /*Sender*/) {
-  // Negative numbers are the unsigned interval with the same bits; 0 stops.
-  Timer1->SetInterval(static_cast<UINT>(StrToInt(Edit3->Text())));
-}
+void TForm1::Button1Click(TObject* /*Sender*/) { Timer1->SetInterval(SamplingInterval(Edit3->Text())); }
 
 }  // namespace lumbra

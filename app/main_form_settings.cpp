@@ -9,7 +9,6 @@
 #include "app/settings_key.h"
 #include "platform/core/kernel/dialup_link.h"
 #include "platform/core/kernel/registry.h"
-#include "platform/core/vcl/sysutils.h"
 
 namespace lumbra {
 
@@ -40,7 +39,7 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
   FillInformationPanel();
   ReadSettings();
   // An interval that isn't a number ends start-up here, with the report.
-  Timer1->SetInterval(static_cast<UINT>(StrToInt(Edit3->Text())));
+  Timer1->SetInterval(SamplingInterval(Edit3->Text()));
   pos->LoadPosition();
   ApplySettings();
   ReadLinkSetting();
