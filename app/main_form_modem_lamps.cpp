@@ -20,6 +20,26 @@ struct Tone {
 };
 constexpr Tone kAlarm[] = {{400, 100}, {300, 50}};
 
+// The TX and RX lamps share these steps: a byte count's box changed, and
+// the lamp's timer ran out.
+void CountChanged(TEdit* count, std::int32_t& last, TTimer* lampTimer, TPanel* lamp, TColor litColor,
+                  const char* hintTail) {
+  std::int32_t n = StrToInt(count->Text());
+  // Grown by more than the threshold since the last change (wrapping as the
+  // 32-bit counts do).
+  if (static_cast<std::int32_t>(static_cast<std::uint32_t>(last) + kLampThresholdBytes) < n) {
+    lampTimer->SetEnabled(true);
+    lamp->SetColor(litColor);
+  }
+  last = n;
+  lamp->SetHint(count->Text() + hintTail);
+}
+
+void LampOff(TPanel* lamp, TTimer* lampTimer) {
+  lamp->SetColor(clBtnFace);
+  lampTimer->SetEnabled(false);
+}
+
 }  // namespace
 
 void TForm1::imConnect() {
@@ -40,37 +60,15 @@ void TForm1::imScan() {
   Edit2->SetText(std::to_string(im->Received()));
 }
 
-void TForm1::Edit1Change(TObject* /*Sender*/) {
-  std::int32_t n = StrToInt(Edit1->Text());
-  // Grown by more than the threshold since the last change (wrapping as the
-  // 32-bit counts do).
-  if (static_cast<std::int32_t>(static_cast<std::uint32_t>(LastSent) + kLampThresholdBytes) < n) {
-    Timer3->SetEnabled(true);
-    tx->SetColor(clLime);
-  }
-  LastSent = n;
-  tx->SetHint(Edit1->Text() + " bytes sent");
-}
+void TForm1::Edit1Change(TObject* /*Sender*/) { CountChanged(Edit1, LastSent, Timer3, tx, clLime, " bytes sent"); }
 
 void TForm1::Edit2Change(TObject* /*Sender*/) {
-  std::int32_t n = StrToInt(Edit2->Text());
-  if (static_cast<std::int32_t>(static_cast<std::uint32_t>(LastReceived) + kLampThresholdBytes) < n) {
-    Timer2->SetEnabled(true);
-    rx->SetColor(clRed);
-  }
-  LastReceived = n;
-  rx->SetHint(Edit2->Text() + " bytes received");
+  CountChanged(Edit2, LastReceived, Timer2, rx, clRed, " bytes received");
 }
 
-void TForm1::Timer3Timer(TObject* /*Sender*/) {
-  tx->SetColor(clBtnFace);
-  Timer3->SetEnabled(false);
-}
+void TForm1::Timer3Timer(TObject* /*Sender*/) { LampOff(tx, Timer3); }
 
-void TForm1::Timer2Timer(TObject* /*Sender*/) {
-  rx->SetColor(clBtnFace);
-  Timer2->SetEnabled(false);
-}
+void TForm1::Timer2Timer(TObject* /*Sender*/) { LampOff(rx, Timer2); }
 
 void TForm1::connectedChange(TObject* /*Sender*/) { ccheck->SetEnabled(!ccheck->Enabled()); }
 
