@@ -10,8 +10,8 @@
 #include "platform/core/vcl/gauges.h"
 #include "platform/core/vcl/hint95.h"
 #include "platform/core/vcl/menus.h"
-#include "platform/core/vcl/stdctrls.h"
 #include "platform/core/vcl/shide.h"
+#include "platform/core/vcl/stdctrls.h"
 #include "platform/core/vcl/timers.h"
 #include "probes/intermet.h"
 #include "probes/sysinf32.h"
@@ -31,6 +31,7 @@ constexpr TCursor crSizer = 6;
 
 class TForm1 : public TForm {
  public:
+  // Writes the stored form (main_form_construction.cpp).
   explicit TForm1(TComponent* owner);
 
   // Visible controls, on `threed`.
@@ -78,10 +79,16 @@ class TForm1 : public TForm {
   TOnlyOpenOnce* one;
   THint95* Hint951;
 
+  // Settings (main_form_settings.cpp): read and applied at start, written
+  // back at close, with the title bar switch both use.
   void FormCreate(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void tClick(TObject* Sender);
-  // The commands.
+
+  // Always on top ("true"/"false" as read); set at start and at close.
+  std::string OnTopSetting;
+
+  // Commands (main_form_commands.cpp).
   void expandClick(TObject* Sender);
   void topperClick(TObject* Sender);
   void LabelEffect3Click(TObject* Sender);
@@ -95,12 +102,21 @@ class TForm1 : public TForm {
   void Help1Click(TObject* Sender);
   void Panel1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
-  void Timer1Timer(TObject* Sender);
-  void Button1Click(TObject* Sender);
+
+  // How far the last widening moved the window left, which "&Less Info"
+  // moves it back; a window that starts wide was widened by the whole panel.
+  int WideningShift;
+
+  // The "&Link" submenu (main_form_link_menu.cpp).
   void popPopup(TObject* Sender);
   // A link chosen in "&Link": watched from the meter's next tick, and kept.
   void LinkClick(const std::string& link);
-  // The modem presentation.
+
+  // Sampling (main_form_sampling.cpp).
+  void Timer1Timer(TObject* Sender);
+  void Button1Click(TObject* Sender);
+
+  // The modem presentation (main_form_modem_lamps.cpp).
   void imConnect();
   void imDisconnect();
   void imScan();
@@ -111,19 +127,12 @@ class TForm1 : public TForm {
   void connectedChange(TObject* Sender);
   void ccheckTimer(TObject* Sender);
 
-  // Always on top ("true"/"false" as read); set at start and at close.
-  std::string OnTopSetting;
-
-  // How far the last widening moved the window left, which "&Less Info"
-  // moves it back; a window that starts wide was widened by the whole panel.
-  int WideningShift;
-
   // The counts seen at the last change of Edit1 and Edit2.
   std::int32_t LastSent = 0;
   std::int32_t LastReceived = 0;
 
  private:
-  // Building the stored form, in its order.
+  // Building the stored form, in its order (main_form_construction.cpp).
   void CreateMenu();
   void CreateControls();
   void CreateBackPanel();
@@ -135,9 +144,7 @@ class TForm1 : public TForm {
   void CreateTrafficFields();
   void CreateIntervalRow();
   void CreateNonVisualComponents();
-
   void FillInformationPanel();
-  void FillLinkMenu();
 
   // The settings steps of start-up and close.
   void ReadSettings();
@@ -146,6 +153,8 @@ class TForm1 : public TForm {
   void WriteSettings();
   void SaveNarrowPosition();
   void ShowHiddenShellWindows();
+
+  void FillLinkMenu();
 
   // The sampling tick's steps.
   void ShowFreeResources();

@@ -1,0 +1,132 @@
+// The main window's settings: read and applied at start, written back at
+// close, with the title bar switch both use.
+#include <string>
+
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "app/main_form_sizes.h"
+#include "app/sampling_interval.h"
+#include "app/settings_key.h"
+#include "platform/core/kernel/dialup_link.h"
+#include "platform/core/kernel/registry.h"
+
+namespace lumbra {
+
+std::string TitleSetting;
+std::string ExtendedSetting;
+
+namespace {
+
+const char* BoolText(bool value) { return value ? kTrue : kFalse; }
+
+// The value's text when present, else the default.
+std::string ReadSetting(TRegistry& reg, const char* name, const std::string& missing) {
+  return reg.ValueExists(name) ? reg.ReadString(name) : missing;
+}
+
+}  // namespace
+
+void TForm1::FormCreate(TObject* /*Sender*/) {
+  // The title band shows the "SIZER" cursor, registered as crSizer.
+  Screen()->SetCursors(crSizer, LoadCursorA(HInstance(), "SIZER"));
+  titlebar->SetCursor(crSizer);
+  // Start-up is narrow: the information panel stays out of sight.
+  Form1->SetClientWidth(kNarrowClientWidth);
+  Form1->SetClientHeight(kClientHeight);
+  // The default place when no position is saved.
+  Form1->SetTop(0);
+  Form1->SetLeft(0);
+  FillInformationPanel();
+  ReadSettings();
+  // An interval that isn't a number ends start-up here, with the report.
+  Timer1->SetInterval(SamplingInterval(Edit3->Text()));
+  pos->LoadPosition();
+  ApplySettings();
+  ReadLinkSetting();
+}
+
+// A value of another type ends the reading with "Invalid data type".
+void TForm1::ReadSettings() {
+  TRegistry reg;
+  OpenSettingsKey(reg);
+  TitleSetting = ReadSetting(reg, kTitleValue, kTrue);
+  OnTopSetting = ReadSetting(reg, kOnTopValue, kTrue);
+  ExtendedSetting = ReadSetting(reg, kExtendedValue, kFalse);
+  Edit3->SetText(ReadSetting(reg, kUpdateValue, std::to_string(kSamplingIntervalMs)));
+}
+
+// No value: the dial-up program, and nothing is written. A value of another
+// type is reported as the others are.
+void TForm1::ReadLinkSetting() {
+  TRegistry reg;
+  OpenSettingsKey(reg);
+  if (reg.ValueExists(kLinkValue)) SelectDialupLink(reg.ReadString(kLinkValue));
+}
+
+// The title bar, the top-most state and the width, as the settings say.
+void TForm1::ApplySettings() {
+  if (TitleSetting != kTrue) tClick(this);
+  if (OnTopSetting == kTrue) {
+    topit->SetOnTop(true);
+    topper->SetCaption("&Offtop");
+    topper->SetHint("Make Normal");
+  } else {
+    topit->SetOnTop(false);
+    topper->SetCaption("&Ontop");
+    topper->SetHint("Make always on top");
+  }
+  if (ExtendedSetting == kTrue) {
+    expand->SetCaption("&Less Info");
+    Form1->SetClientWidth(kWideClientWidth);
+  } else {
+    expand->SetCaption("&More Info");
+    Form1->SetClientWidth(kNarrowClientWidth);
+  }
+}
+
+// The caption names what the next click does.
+void TForm1::tClick(TObject* /*Sender*/) {
+  t->SetCaption(tbar->Visible() ? "&Title On" : "&Title Off");
+  tbar->SetVisible(!tbar->Visible());
+}
+
+// A failed write ends the handler with its error: the close is abandoned
+// and the window stays as it is.
+void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& /*CanClose*/) {
+  TitleSetting = BoolText(tbar->Visible());
+  // The user's choice: the about window, while up, holds it aside.
+  OnTopSetting = BoolText(Form2 && Form2->HoldsMainOnTop() ? SavedOnTop : topit->OnTop());
+  WriteSettings();
+  SaveNarrowPosition();
+  ShowHiddenShellWindows();
+}
+
+void TForm1::WriteSettings() {
+  TRegistry reg;
+  OpenSettingsKey(reg);
+  reg.WriteString(kTitleValue, TitleSetting);
+  reg.WriteString(kOnTopValue, OnTopSetting);
+  reg.WriteString(kExtendedValue, ExtendedSetting);
+  reg.WriteString(kUpdateValue, Edit3->Text());
+}
+
+// The saved place and size are always the narrow window's with its title
+// bar, at its present left and top.
+void TForm1::SaveNarrowPosition() {
+  if (TitleSetting == kTrue) {
+    Form1->SetClientWidth(kNarrowClientWidth);
+  } else {
+    tClick(this);
+    Form1->SetClientWidth(kNarrowClientWidth);
+    Form1->SetClientHeight(kClientHeight);
+  }
+  pos->SavePosition();
+}
+
+// Only what this program hid comes back.
+void TForm1::ShowHiddenShellWindows() {
+  desk->SetHideDeskTop(false);
+  desk->SetHideTaskBar(false);
+}
+
+}  // namespace lumbra
