@@ -235,15 +235,23 @@ TEST_F(ProfileFiles, WritesThatCannotBeDoneFailAndChangeNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
+// XDG_CONFIG_HOME set for one test, and put back as it was after it.
+class ScopedConfigHome {
+ public:
+  explicit ScopedConfigHome(const std::string& value) { setenv("XDG_CONFIG_HOME", value.c_str(), 1); }
+  ~ScopedConfigHome() { had_ ? setenv("XDG_CONFIG_HOME", kept_.c_str(), 1) : unsetenv("XDG_CONFIG_HOME"); }
+  ScopedConfigHome(const ScopedConfigHome&) = delete;
+  ScopedConfigHome& operator=(const ScopedConfigHome&) = delete;
+
+ private:
+  const bool had_ = std::getenv("XDG_CONFIG_HOME") != nullptr;
+  const std::string kept_ = had_ ? std::getenv("XDG_CONFIG_HOME") : "";
+};
+
 // The directory beside the program when the user can write there, else the
 // user's own, made at the first write.
 TEST_F(ProfileFiles, TheFileGoesToTheUsersConfigurationWhenTheProgramsDirectoryIsNotWritable) {
-  struct RestoreXdg {
-    const bool had = std::getenv("XDG_CONFIG_HOME") != nullptr;
-    const std::string keep = had ? std::getenv("XDG_CONFIG_HOME") : "";
-    ~RestoreXdg() { had ? setenv("XDG_CONFIG_HOME", keep.c_str(), 1) : unsetenv("XDG_CONFIG_HOME"); }
-  } restore;
-  setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+  const ScopedConfigHome configHome((dir / "cfg").string());
   const std::string own = (dir / "cfg" / "lumbra").string() + "/";
   const std::string programDir = dir.path().string() + "/";
   EXPECT_EQ(GetPrivateProfileDirectory(programDir), programDir);
@@ -263,12 +271,7 @@ TEST_F(ProfileFiles, TheFileGoesToTheUsersConfigurationWhenTheProgramsDirectoryI
 // may write there: its file is the user's own. A copy that is not installed
 // keeps it beside itself.
 TEST_F(ProfileFiles, AnInstalledCopyKeepsItsFileInTheUsersConfiguration) {
-  struct RestoreXdg {
-    const bool had = std::getenv("XDG_CONFIG_HOME") != nullptr;
-    const std::string keep = had ? std::getenv("XDG_CONFIG_HOME") : "";
-    ~RestoreXdg() { had ? setenv("XDG_CONFIG_HOME", keep.c_str(), 1) : unsetenv("XDG_CONFIG_HOME"); }
-  } restore;
-  setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+  const ScopedConfigHome configHome((dir / "cfg").string());
   const std::string own = (dir / "cfg" / "lumbra").string() + "/";
   const struct Case {
     const char* what;
