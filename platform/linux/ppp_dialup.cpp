@@ -22,6 +22,7 @@ namespace lumbra::linuxp {
 namespace {
 
 constexpr const char* kProgram = "pppd";
+constexpr HANDLE kFirstHandle = 0x30010;
 // Nothing we read is anywhere near this; a bigger file is not what we expect.
 constexpr std::size_t kMaxFile = 64 * 1024;
 
@@ -152,6 +153,7 @@ PppDialup::PppDialup(std::string procRoot, std::string sysRoot, std::string runR
       run_(std::move(runRoot)),
       clock_(std::move(clock)),
       ticksPerSecond_(::sysconf(_SC_CLK_TCK)),
+      handles_(kFirstHandle),
       loadavg_(proc_ + "/loadavg") {}
 
 PppDialup::~PppDialup() {
@@ -182,13 +184,6 @@ std::string FirstArgument(int fd) {
 }
 
 }  // namespace
-
-HANDLE PppDialup::newHandle() {
-  HANDLE h = next_;
-  next_ += 4;
-  if (next_ < 0x30010) next_ = 0x30010;
-  return h;
-}
 
 std::string PppDialup::interfaceDir(const std::string& name) const { return sys_ + "/class/net/" + name; }
 
@@ -513,12 +508,10 @@ void PppDialup::forget(Seen& process) {
 
 HANDLE PppDialup::openProcess(DWORD processId) {
   if (processId == 0 || !processRunning(processId)) return 0;
-  HANDLE h = newHandle();
-  processes_[h] = processId;
-  return h;
+  return handles_.openProcess(processId);
 }
 
-void PppDialup::closeProcess(HANDLE process) { processes_.erase(process); }
+void PppDialup::closeProcess(HANDLE process) { handles_.closeProcess(process); }
 
 std::string PppDialup::interfaceOf(DWORD processId) {
   // The pid files pppd writes.
@@ -565,13 +558,11 @@ HANDLE PppDialup::statusLink(DWORD processId) {
   std::string name = interfaceOf(processId);
   if (name.empty()) return 0;
   auto index = ifindexOf(name);
-  for (auto& [h, l] : links_)
+  for (auto& [h, l] : handles_.links())
     if (l.processId == processId && l.interface == name && l.ifindex == index) return h;
   // Links that have gone stay gone; forget them.
-  std::erase_if(links_, [this](const auto& entry) { return !linkAlive(entry.second); });
-  HANDLE h = newHandle();
-  links_[h] = Link{processId, name, index, std::nullopt};
-  return h;
+  std::erase_if(handles_.links(), [this](const auto& entry) { return !linkAlive(entry.second); });
+  return handles_.addLink(Link{processId, name, index, std::nullopt});
 }
 
 bool PppDialup::linkAlive(const Link& link) const {
@@ -580,8 +571,8 @@ bool PppDialup::linkAlive(const Link& link) const {
 }
 
 bool PppDialup::linkExists(HANDLE link) {
-  auto it = links_.find(link);
-  return it != links_.end() && linkAlive(it->second);
+  const Link* l = handles_.link(link);
+  return l && linkAlive(*l);
 }
 
 DWORD PppDialup::lineSpeed(DWORD processId) const {
@@ -690,11 +681,9 @@ DWORD PppDialup::SpeedFromArguments(const std::vector<std::string>& args) {
 }
 
 bool PppDialup::readStatus(HANDLE process, HANDLE link, BYTE* record) {
-  auto p = processes_.find(process);
-  auto it = links_.find(link);
-  if (p == processes_.end() || it == links_.end() || !record) return false;
-  Link& l = it->second;
-  if (p->second != l.processId || !linkAlive(l)) return false;
+  Link* found = handles_.linkOf(process, link);
+  if (!found || !record || !linkAlive(*found)) return false;
+  Link& l = *found;
   std::string stats = interfaceDir(l.interface) + "/statistics/";
   auto received = readCounter(stats + "rx_bytes");
   auto sent = readCounter(stats + "tx_bytes");

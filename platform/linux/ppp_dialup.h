@@ -49,12 +49,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/dialup.h"
+#include "platform/linux/dialup_handles.h"
 #include "platform/linux/kept_file.h"
 
 namespace lumbra::linuxp {
@@ -110,7 +110,6 @@ class PppDialup : public DialupSource {
   std::string interfaceOf(DWORD processId);
   DWORD lineSpeed(DWORD processId) const;
   std::vector<std::string> commandLine(DWORD processId) const;
-  HANDLE newHandle();
 
   // A process as the scans know it.
   struct Seen {
@@ -157,8 +156,7 @@ class PppDialup : public DialupSource {
   std::string proc_, sys_, run_;
   BootClock clock_;
   long ticksPerSecond_;
-  std::map<HANDLE, Link> links_;
-  std::map<HANDLE, DWORD> processes_;
+  DialupHandles<Link> handles_;
   bool scanned_ = false;    // the last scan listed the processes
   std::vector<Seen> seen_;  // by pid
   std::size_t commandLinesKept_ = 0;
@@ -173,7 +171,6 @@ class PppDialup : public DialupSource {
   // The kernel's newest pid at the last scan and at the one before it.
   std::optional<DWORD> newest_, newestBefore_;
   std::chrono::nanoseconds nextListAll_{0};
-  HANDLE next_ = 0x30010;
 };
 
 }  // namespace lumbra::linuxp
