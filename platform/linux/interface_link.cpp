@@ -43,7 +43,7 @@ InterfaceLink::Watched::Watched(const std::string& dir)
       speed(dir + "/speed") {}
 
 InterfaceLink::InterfaceLink(std::string sysRoot, std::string procRoot, bool watchRoutes)
-    : sys_(std::move(sysRoot)), proc_(std::move(procRoot)), watchRoutes_(watchRoutes) {}
+    : sys_(std::move(sysRoot)), proc_(std::move(procRoot)), watchRoutes_(watchRoutes), handles_(kFirstHandle) {}
 
 InterfaceLink::~InterfaceLink() = default;
 
@@ -108,51 +108,38 @@ std::optional<std::vector<DialupProcess>> InterfaceLink::processSnapshot() {
   return list;
 }
 
-HANDLE InterfaceLink::newHandle() {
-  HANDLE h = next_;
-  next_ += 4;
-  if (next_ < kFirstHandle) next_ = kFirstHandle;
-  return h;
-}
-
 HANDLE InterfaceLink::openProcess(DWORD processId) {
   const std::string name = current();
   if (name.empty() || indexOf(name) != processId) return 0;
-  HANDLE h = newHandle();
-  processes_[h] = processId;
-  return h;
+  return handles_.openProcess(processId);
 }
 
-void InterfaceLink::closeProcess(HANDLE process) { processes_.erase(process); }
+void InterfaceLink::closeProcess(HANDLE process) { handles_.closeProcess(process); }
 
 HANDLE InterfaceLink::statusLink(DWORD processId) {
   const std::string name = current();
   if (name.empty() || indexOf(name) != processId || !carrying(name)) return 0;
   // Links that have gone stay gone; forget them.
-  std::erase_if(links_, [this](const auto& entry) { return !alive(entry.second); });
-  for (auto& [h, l] : links_)
-    if (l.name == name && l.ifindex == processId) return h;
-  HANDLE h = newHandle();
-  links_[h] = Link{name, processId, std::nullopt};
-  return h;
+  std::erase_if(handles_.links(), [this](const auto& entry) { return !alive(entry.second); });
+  for (auto& [h, l] : handles_.links())
+    if (l.name == name && l.processId == processId) return h;
+  return handles_.addLink(Link{name, processId, std::nullopt});
 }
 
 // Still the interface meant, the same one, and carrying.
 bool InterfaceLink::alive(const Link& link) {
-  return current() == link.name && indexOf(link.name) == link.ifindex && carrying(link.name);
+  return current() == link.name && indexOf(link.name) == link.processId && carrying(link.name);
 }
 
 bool InterfaceLink::linkExists(HANDLE link) {
-  auto it = links_.find(link);
-  return it != links_.end() && alive(it->second);
+  const Link* l = handles_.link(link);
+  return l && alive(*l);
 }
 
 bool InterfaceLink::readStatus(HANDLE process, HANDLE link, BYTE* record) {
-  auto p = processes_.find(process);
-  auto it = links_.find(link);
-  if (p == processes_.end() || it == links_.end() || !record) return false;
-  Link& l = it->second;
-  if (p->second != l.ifindex || !alive(l)) return false;
+  Link* found = handles_.linkOf(process, link);
+  if (!found || !record || !alive(*found)) return false;
+  Link& l = *found;
   Watched& w = files(l.name);
   auto received = number(w.received);
   auto sent = number(w.sent);

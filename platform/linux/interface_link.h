@@ -17,7 +17,6 @@
 // (DefaultRoute), looked up at every scan and at every look at a link.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +24,7 @@
 
 #include "platform/core/dialup.h"
 #include "platform/linux/default_route.h"
+#include "platform/linux/dialup_handles.h"
 #include "platform/linux/kept_file.h"
 
 namespace lumbra::linuxp {
@@ -68,7 +68,7 @@ class InterfaceLink : public DialupSource {
   };
   struct Link {
     std::string name;
-    DWORD ifindex = 0;
+    DWORD processId = 0;         // the interface's index
     std::optional<DWORD> speed;  // found at the first read
   };
 
@@ -78,7 +78,6 @@ class InterfaceLink : public DialupSource {
   std::optional<DWORD> indexOf(const std::string& name);
   bool carrying(const std::string& name);
   bool alive(const Link& link);
-  HANDLE newHandle();
 
   std::string sys_, proc_;
   bool watchRoutes_;
@@ -86,9 +85,7 @@ class InterfaceLink : public DialupSource {
   std::string link_;
   std::string program_;  // lowered name of the interface of the last snapshot
   std::unique_ptr<Watched> watched_;
-  std::map<HANDLE, Link> links_;
-  std::map<HANDLE, DWORD> processes_;
-  HANDLE next_ = 0x60010;
+  DialupHandles<Link> handles_;
 };
 
 }  // namespace lumbra::linuxp

@@ -1,8 +1,7 @@
 // The dial-up networking program on Linux is pppd, and the status it shows
 // is the ppp interface it runs:
-//   processes   /proc/<pid>/exe (readlink), or the first word of
-//               /proc/<pid>/cmdline when exe can't be read (pppd usually
-//               runs as root, whose exe links other users can't follow);
+//   processes   the running ones as ProcessScan finds them, pppd known by
+//               what it runs (process_program.h);
 //   the link    /run/ppp*.pid files: pppd writes its pid on the first line
 //               and, in the per-link file, the interface on the second;
 //               without a second line the file's name is the interface
@@ -20,61 +19,32 @@
 //               descriptor of our own opened without becoming its
 //               controlling terminal and without blocking; the line is never
 //               changed. Else a standard rate given as a bare number on
-//               pppd's command line ("pppd /dev/ttyS0 115200 ..."); else 0.
+//               pppd's command line ("pppd /dev/ttyS0 115200 ..."); else 0
+//               (ppp_line_speed.cpp).
 // Every file is parsed defensively: a garbled file makes its read fail.
-//
-// The search for pppd runs every second, so what a process runs is not read
-// afresh each time. A process is looked at when its pid appears, on every
-// scan while it is young (a fork is seen before its exec), and after that
-// about once a minute. Between looks it keeps its verdict, for as long as
-// its /proc entry is the same one (the inode listed with it); under another
-// entry it is the same process only if it started at the same time
-// (/proc/<pid>/stat field 22), else the pid was used again and the new
-// process is looked at. A process that runs pppd is looked at on every scan.
-//
-// Listing /proc costs the kernel about a microsecond a process, so it is not
-// listed whole every second either. The kernel's newest pid (the fifth field
-// of /proc/loadavg) tells which pids were handed out since the scan before
-// the last one (a fork under way has its pid before its entry), and only
-// those are listed: the process directory's position of a pid is the pid
-// plus a fixed offset, learned (and checked) from a whole listing.
-// The whole directory is listed on the first scan, every kListAllEvery, when
-// the pids wrapped round, and wherever the offset cannot be trusted (a
-// fixture tree); until then a process that has ended may still be listed,
-// unless it ran pppd.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
-#include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/dialup.h"
-#include "platform/linux/kept_file.h"
+#include "platform/linux/dialup_handles.h"
+#include "platform/linux/process_scan.h"
 
 namespace lumbra::linuxp {
 
 class PppDialup : public DialupSource {
  public:
-  // Time since boot, the clock a process's start time is given in.
-  using BootClock = std::function<std::chrono::nanoseconds()>;
-  static std::chrono::nanoseconds BootTime();
+  using BootClock = ProcessScan::BootClock;
+  static std::chrono::nanoseconds BootTime() { return ProcessScan::BootTime(); }
 
-  // A process is young, and looked at on every scan, for this long after
-  // its start.
-  static constexpr std::chrono::seconds kYoungFor{10};
-  // An older one is looked at again after this long, and up to kLookSpread
-  // later depending on its pid, so that processes first seen together are
-  // not all looked at again by one scan.
-  static constexpr std::chrono::seconds kLookAgainAfter{60};
-  static constexpr std::chrono::seconds kLookSpread{15};
-  // How often the whole process directory is listed.
-  static constexpr std::chrono::seconds kListAllEvery{30};
+  // How often the scans look at a process (ProcessScan).
+  static constexpr std::chrono::seconds kYoungFor = ProcessScan::kYoungFor;
+  static constexpr std::chrono::seconds kLookAgainAfter = ProcessScan::kLookAgainAfter;
+  static constexpr std::chrono::seconds kLookSpread = ProcessScan::kLookSpread;
+  static constexpr std::chrono::seconds kListAllEvery = ProcessScan::kListAllEvery;
 
   PppDialup();
   PppDialup(std::string procRoot, std::string sysRoot, std::string runRoot, BootClock clock = BootTime);
@@ -109,71 +79,10 @@ class PppDialup : public DialupSource {
   bool linkAlive(const Link& link) const;
   std::string interfaceOf(DWORD processId);
   DWORD lineSpeed(DWORD processId) const;
-  std::vector<std::string> commandLine(DWORD processId) const;
-  HANDLE newHandle();
-
-  // A process as the scans know it.
-  struct Seen {
-    DWORD pid = 0;
-    unsigned long long inode = 0;             // of its /proc entry
-    std::optional<std::uint64_t> startTicks;  // stat field 22, clock ticks after boot
-    std::chrono::nanoseconds youngUntil{0};   // boot time it is young until
-    std::string program;                      // empty: none (kernel thread, zombie)
-    std::chrono::nanoseconds lookAgain{0};    // boot time of its next look
-    // Another user's process, whose executable link is not ours to read:
-    // its command line, kept open; one read of it names the program it
-    // runs now, also after an exec.
-    int commandLine = -1;
-    bool ended = false;  // a look found it gone
-  };
-  struct Listed {
-    DWORD pid;
-    unsigned long long inode;
-  };
-  // Entries of the process directory, and the pids they cover: a pid in
-  // [from, to] that is not listed has no process.
-  struct Listing {
-    std::vector<Listed> entries;
-    DWORD from = 0;
-    DWORD to = 0;
-    bool whole = false;  // the whole directory, not only the newest pids
-  };
-  static constexpr DWORD kLastPid = 0xFFFFFFFF;
-
-  std::optional<Listing> listProcesses(std::chrono::nanoseconds now);
-  std::optional<Listing> listAll();
-  std::optional<Listing> listFrom(DWORD from, DWORD to);
-  std::optional<DWORD> newestPid();
-  bool openProcessDirectory();
-  void closeProcessDirectory();
-  void followListing(const Listing& listing, std::chrono::nanoseconds now);
-  Seen newcomer(const Listed& entry, bool whole, std::chrono::nanoseconds now) const;
-  void lookAtThoseDue(std::chrono::nanoseconds now);
-  void lookAt(Seen& process, std::chrono::nanoseconds now);
-  std::optional<std::string> programOf(Seen& process);
-  std::optional<std::uint64_t> startTicks(DWORD processId) const;
-  void forget(Seen& process);
 
   std::string proc_, sys_, run_;
-  BootClock clock_;
-  long ticksPerSecond_;
-  std::map<HANDLE, Link> links_;
-  std::map<HANDLE, DWORD> processes_;
-  bool scanned_ = false;    // the last scan listed the processes
-  std::vector<Seen> seen_;  // by pid
-  std::size_t commandLinesKept_ = 0;
-  // The process directory, kept open: the scan runs every second, and
-  // seeking costs one system call where opening and closing cost three.
-  int procFd_ = -1;
-  bool seekable_ = false;  // procfs of our own pid namespace
-  std::vector<char> entryBuffer_;
-  // The directory position of pid 0, once a whole listing showed it.
-  std::optional<off_t> pidOffset_;
-  KeptFile loadavg_;
-  // The kernel's newest pid at the last scan and at the one before it.
-  std::optional<DWORD> newest_, newestBefore_;
-  std::chrono::nanoseconds nextListAll_{0};
-  HANDLE next_ = 0x30010;
+  ProcessScan scan_;
+  DialupHandles<Link> handles_;
 };
 
 }  // namespace lumbra::linuxp
