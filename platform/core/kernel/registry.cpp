@@ -4,9 +4,9 @@
 #include <map>
 #include <string_view>
 
+#include "platform/core/exceptions.h"
 #include "platform/core/platform.h"
 #include "platform/core/reset.h"
-#include "platform/core/vcl/exceptions.h"
 
 namespace lumbra {
 
