@@ -49,8 +49,7 @@ HANDLE SimDialup::openProcess(DWORD processId) {
   if (!link_.empty()) {
     const Interface* i = current();
     if (!i || i->index != processId) return 0;
-    HANDLE h = nextProcess_;
-    nextProcess_ += 4;
+    HANDLE h = processHandles_.Take();
     processOf_[h] = processId;
     openProcesses.insert(h);
     return h;
@@ -58,8 +57,7 @@ HANDLE SimDialup::openProcess(DWORD processId) {
   bool running = std::any_of(processes.begin(), processes.end(),
                              [processId](const DialupProcess& p) { return p.processId == processId; });
   if (!running) return 0;
-  HANDLE h = nextProcess_;
-  nextProcess_ += 4;
+  HANDLE h = processHandles_.Take();
   processOf_[h] = processId;
   openProcesses.insert(h);
   return h;
@@ -79,8 +77,7 @@ HANDLE SimDialup::statusLink(DWORD processId) {
     if (!i || i->index != processId || !i->up) return 0;
     for (auto& [h, l] : interfaceLinks_)
       if (l.name == name && l.index == processId) return h;
-    HANDLE h = nextLink_;
-    nextLink_ += 4;
+    HANDLE h = links_.Take();
     interfaceLinks_[h] = InterfaceLink{name, processId};
     return h;
   }
@@ -129,8 +126,7 @@ void SimDialup::RemoveProcess(DWORD processId) {
 }
 
 HANDLE SimDialup::ShowLink(DWORD processId, DWORD speed, DWORD received, DWORD sent) {
-  HANDLE h = nextLink_;
-  nextLink_ += 4;
+  HANDLE h = links_.Take();
   Link l;
   l.processId = processId;
   l.status = Status{speed, received, sent};

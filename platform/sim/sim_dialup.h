@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/dialup.h"
+#include "platform/core/handle_counter.h"
 #include "platform/core/network_links.h"
 
 namespace lumbra::sim {
@@ -88,8 +89,11 @@ class SimDialup : public DialupSource, public NetworkLinks {
   std::vector<std::string> choices;  // every choice, in order
 
  private:
-  HANDLE nextLink_ = 0x40010;
-  HANDLE nextProcess_ = 0x50010;
+  // The backend's own handle ranges, apart from the core's.
+  static constexpr HANDLE kFirstLinkHandle = 0x40010;
+  static constexpr HANDLE kFirstProcessHandle = 0x50010;
+  HandleCounter links_{kFirstLinkHandle};
+  HandleCounter processHandles_{kFirstProcessHandle};
   std::map<HANDLE, DWORD> processOf_;
 
   // The interface meant now; null when there is none.

@@ -1,5 +1,7 @@
 #include "platform/core/gdi/font_handles.h"
 
+#include "platform/core/handle_counter.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -10,11 +12,11 @@ namespace {
 
 // Font handles sit in their own number range so that a handle of another
 // kind given to GetObjectA is not mistaken for a font.
-constexpr HGDIOBJ kFirstFontHandle = 0x0A000001;
+constexpr HGDIOBJ kFirstFontHandle = 0x0A000010;
 
 struct FontTable {
   std::unordered_map<HGDIOBJ, LOGFONTA> fonts;
-  HGDIOBJ next = kFirstFontHandle;
+  HandleCounter handles{kFirstFontHandle};
 };
 
 FontTable& table() {
@@ -27,7 +29,7 @@ FontTable& table() {
 HFONT CreateFontIndirectA(const LOGFONTA& lf) {
   if (lf.lfFaceName[0] == '\0') return 0;
   FontTable& t = table();
-  HFONT h = t.next++;
+  HFONT h = t.handles.Take();
   LOGFONTA stored = lf;
   stored.lfFaceName[LF_FACESIZE - 1] = '\0';
   t.fonts.emplace(h, stored);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/core/gdi/font_handles.h"
-#include "platform/core/vcl/classes.h"
+#include "platform/core/objects.h"
 #include "platform/core/wintypes.h"
 
 class QFont;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/core/vcl/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace lumbra {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/core/handle_counter.h"
 #include "platform/core/reset.h"
 
 namespace lumbra {
@@ -49,9 +50,12 @@ struct IconEntry {
   std::vector<QImage> images;  // largest first
   POINT hot;
 };
+// Icon handles sit in a range of their own.
+constexpr HICON kFirstIconHandle = 0x20010;
+
 struct IconTable {
   std::unordered_map<HICON, IconEntry> entries;
-  HICON next = 0x20010;
+  HandleCounter handles{kFirstIconHandle};
 };
 IconTable& icons() {
   static IconTable t;
@@ -70,8 +74,7 @@ std::vector<QImage> iconPictures(const std::vector<QImage>& images) {
 
 HICON newIcon(std::vector<QImage> images, POINT hot) {
   if (images.empty()) return 0;
-  HICON h = icons().next;
-  icons().next += 4;
+  HICON h = icons().handles.Take();
   icons().entries.emplace(h, IconEntry{std::move(images), hot});
   return h;
 }

@@ -2,8 +2,8 @@
 
 #include <QtCore/qglobal.h>
 
+#include "platform/core/exceptions.h"
 #include "platform/core/gdi/graphics.h"
-#include "platform/core/vcl/exceptions.h"
 
 // Q_INIT_RESOURCE names a function at global scope, so it can't be used
 // inside the namespace.

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "platform/core/handle_counter.h"
 #include "platform/core/instance_bus.h"
 #include "platform/core/kernel/toolhelp.h"
 #include "platform/core/platform.h"
@@ -28,8 +29,8 @@ struct Privilege {
   DWORD luid;
 };
 constexpr Privilege kPrivileges[] = {
-    {"SeSystemtimePrivilege", 12},       {"SeShutdownPrivilege", 19}, {"SeDebugPrivilege", 20},
-    {"SeRemoteShutdownPrivilege", 24},   {"SeTimeZonePrivilege", 34},
+    {"SeSystemtimePrivilege", 12},     {"SeShutdownPrivilege", 19}, {"SeDebugPrivilege", 20},
+    {"SeRemoteShutdownPrivilege", 24}, {"SeTimeZonePrivilege", 34},
 };
 constexpr DWORD kShutdownLuid = 19;
 
@@ -49,7 +50,7 @@ struct KernelObjects {
   std::map<HANDLE, KernelObject> open;
   // Markers this process holds, by name, with the count of open handles.
   std::map<std::string, int> held;
-  HANDLE next = kFirstKernelHandle;
+  HandleCounter handles{kFirstKernelHandle};
   bool shutdownEnabled = false;
   bool receiverSet = false;
 };
@@ -63,8 +64,7 @@ InstanceBus* bus() { return HasPlatform() ? CurrentPlatform().instances : nullpt
 PowerHost* power() { return HasPlatform() ? CurrentPlatform().power : nullptr; }
 
 HANDLE add(KernelObject object) {
-  HANDLE h = K().next;
-  K().next += 4;
+  HANDLE h = K().handles.Take();
   K().open.emplace(h, std::move(object));
   return h;
 }
@@ -200,8 +200,8 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, const TOKEN_
     return FALSE;
   }
   bool wasEnabled = K().shutdownEnabled;
-  bool touchesShutdown = disableAllPrivileges ||
-                         (newState->PrivilegeCount == 1 && newState->Privileges[0].Luid == LUID{kShutdownLuid, 0});
+  bool touchesShutdown =
+      disableAllPrivileges || (newState->PrivilegeCount == 1 && newState->Privileges[0].Luid == LUID{kShutdownLuid, 0});
   bool enable = !disableAllPrivileges && (newState->Privileges[0].Attributes & SE_PRIVILEGE_ENABLED);
   DWORD result = ERROR_SUCCESS;
   bool changed = false;

@@ -5,7 +5,6 @@
 
 #include "platform/core/platform.h"
 #include "platform/core/process_host.h"
-#include "platform/core/vcl/screen.h"
 
 namespace lumbra {
 
@@ -14,6 +13,8 @@ namespace {
 ProcessHost* host() { return HasPlatform() ? CurrentPlatform().process : nullptr; }
 
 }  // namespace
+
+HINSTANCE HInstance() { return 0x400000; }
 
 DWORD GetModuleFileNameA(HMODULE module, char* fileName, DWORD size) {
   if (module != 0 && module != HInstance()) {

@@ -11,6 +11,9 @@
 
 namespace lumbra {
 
+// The program's own instance (module) handle.
+HINSTANCE HInstance();
+
 // The full path of the program file when `module` is 0 or the program's own
 // instance. Copies at most size - 1 characters and a terminating null and
 // returns the number copied; a path that doesn't fit is cut, and size is

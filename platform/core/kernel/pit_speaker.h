@@ -9,14 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/kernel/speaker_ports.h"
 #include "platform/core/wintypes.h"
 
 namespace lumbra {
-
-constexpr WORD kPitCounter2Port = 0x42;
-constexpr WORD kPitCommandPort = 0x43;
-constexpr WORD kSystemControlPort = 0x61;
-constexpr std::uint32_t kPitClockHz = 1193181;
 
 // The counter modes of the 8254, as bits 3-1 of a command give them; 6 and
 // 7 are the rate generator and the square wave again.
@@ -35,13 +31,6 @@ constexpr int kPitAccessLatch = 0;
 constexpr int kPitAccessLowByte = 1;
 constexpr int kPitAccessHighByte = 2;
 constexpr int kPitAccessLowThenHigh = 3;
-
-// The speaker's bits of the system control port: the gate lets timer
-// channel 2 count, the data bit connects its output to the speaker. With
-// both set the tone sounds.
-constexpr BYTE kSpeakerGateBit = 0x01;
-constexpr BYTE kSpeakerDataBit = 0x02;
-constexpr BYTE kSpeakerOnBits = kSpeakerGateBit | kSpeakerDataBit;
 
 constexpr unsigned kDefaultSampleRate = 48000;
 

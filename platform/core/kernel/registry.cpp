@@ -4,9 +4,10 @@
 #include <map>
 #include <string_view>
 
+#include "platform/core/exceptions.h"
+#include "platform/core/handle_counter.h"
 #include "platform/core/platform.h"
 #include "platform/core/reset.h"
-#include "platform/core/vcl/exceptions.h"
 
 namespace lumbra {
 
@@ -18,10 +19,14 @@ struct OpenKeyRecord {
   REGSAM access = 0;
 };
 
+// Opened keys count up from here and stay below the predefined root keys.
+constexpr HKEY kFirstKeyHandle = 0x1000;
+constexpr HKEY kFirstPredefinedKey = HKEY_CLASSES_ROOT;
+
 struct RegistryState {
   std::map<HKEY, OpenKeyRecord> keys;
   // Never restarted, so a handle kept across a reset can't name a new key.
-  HKEY next = 0x1000;
+  HandleCounter handles{kFirstKeyHandle, kFirstPredefinedKey};
 };
 
 RegistryState& S() {
@@ -55,12 +60,11 @@ std::string Below(const std::string& base, const char* subKey) {
 
 HKEY NewHandle(const OpenKeyRecord& rec) {
   auto& s = S();
-  do {
-    s.next += 4;
-    if (s.next >= 0x80000000u) s.next = 0x1000;
-  } while (s.keys.count(s.next));
-  s.keys[s.next] = rec;
-  return s.next;
+  HKEY h;
+  do h = s.handles.Take();
+  while (s.keys.count(h));
+  s.keys[h] = rec;
+  return h;
 }
 
 std::string NameOf(const char* name) { return name ? std::string(name) : std::string(); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/dialup.h"
+#include "platform/core/handle_counter.h"
 #include "platform/core/platform.h"
 #include "platform/core/reset.h"
 
@@ -24,7 +25,7 @@ struct Snapshot {
 
 struct Snapshots {
   std::map<HANDLE, Snapshot> open;
-  HANDLE next = kFirstSnapshot;
+  HandleCounter handles{kFirstSnapshot};
 };
 
 Snapshots& S() {
@@ -61,8 +62,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD /*processId*/) {
   if (!(flags & TH32CS_SNAPPROCESS) || !d) return INVALID_HANDLE_VALUE;
   auto processes = d->processSnapshot();
   if (!processes) return INVALID_HANDLE_VALUE;
-  HANDLE h = S().next;
-  S().next += 4;
+  HANDLE h = S().handles.Take();
   S().open.emplace(h, Snapshot{std::move(*processes), 0});
   return h;
 }

@@ -8,7 +8,7 @@
 
 #include "platform/core/platform.h"
 #include "platform/core/reset.h"
-#include "platform/core/vcl/halt.h"
+#include "platform/core/user/halt.h"
 #include "platform/core/user/window_records.h"
 #include "platform/core/user/windows.h"
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/handle_counter.h"
 #include "platform/core/kernel/own_process.h"
 #include "platform/core/reset.h"
 #include "platform/core/user/shell_window_handles.h"
@@ -15,13 +16,16 @@ namespace lumbra {
 
 namespace {
 
+// Window handles sit in a range of their own.
+constexpr HWND kFirstWindowHandle = 0x10010;
+
 struct WindowTable {
   std::unordered_map<HWND, WindowRecord> windows;
   std::vector<HWND> zorder;  // topmost first
   std::unordered_map<std::string, WNDPROC> classes;
   std::unordered_map<WNDPROC, WindowProcFn> procs;
   WNDPROC nextProc = 0x1000;
-  HWND nextHandle = 0x10010;
+  HandleCounter handles{kFirstWindowHandle};
   HWND foreground = 0;
 };
 
@@ -122,8 +126,7 @@ BOOL RegisterClassA(const WNDCLASSA& wc) {
 HWND CreateWindowExA(DWORD exStyle, const std::string& className, const std::string& caption, DWORD style, int x, int y,
                      int width, int height, HostWindowKind kind) {
   WindowRecord w;
-  w.handle = T().nextHandle;
-  T().nextHandle += 4;
+  w.handle = T().handles.Take();
   w.className = className;
   w.caption = caption;
   w.style = style & ~WS_VISIBLE;

@@ -87,6 +87,9 @@ class TApplication : public TComponent {
   void FormDestroyed(TCustomForm* form);
 
  private:
+  // Posted to the application's window when reports wait to be shown.
+  static constexpr UINT WM_SHOWLATERREPORTS = WM_USER + 0x200;
+
   void registerForm(TCustomForm* form);
   LRESULT appWndProc(HWND h, UINT msg, WPARAM w, LPARAM l);
   void hintTimer();

@@ -4,21 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/core/objects.h"
+
 namespace lumbra {
-
-class TObject {
- public:
-  virtual ~TObject() = default;
-};
-
-class TPersistent : public TObject {};
-
-// Events are method references, called only when assigned.
-using TNotifyEvent = std::function<void(TObject* sender)>;
 
 enum TComponentStateBit : std::uint32_t {
   csLoading = 1u << 0,

@@ -40,8 +40,6 @@ TScreen* Screen() {
   return screenSlot().get();
 }
 
-HINSTANCE HInstance() { return 0x400000; }
-
 HCURSOR LoadCursorA(HINSTANCE instance, WORD id) { return LoadCursorA(instance, std::to_string(id)); }
 
 HCURSOR LoadCursorA(HINSTANCE /*instance*/, const std::string& name) {

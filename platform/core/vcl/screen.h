@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "platform/core/kernel/own_process.h"
 #include "platform/core/vcl/controls.h"
 #include "platform/core/wintypes.h"
 
@@ -25,6 +26,5 @@ TScreen* Screen();
 // or by integer identifier (":/lumbra/<id>.cur"); 0 when there is none.
 HCURSOR LoadCursorA(HINSTANCE instance, const std::string& name);
 HCURSOR LoadCursorA(HINSTANCE instance, WORD id);
-HINSTANCE HInstance();
 
 }  // namespace lumbra

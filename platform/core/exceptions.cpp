@@ -1,4 +1,4 @@
-#include "platform/core/vcl/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace lumbra {
 

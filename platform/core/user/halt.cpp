@@ -1,4 +1,4 @@
-#include "platform/core/vcl/halt.h"
+#include "platform/core/user/halt.h"
 
 #include <optional>
 
