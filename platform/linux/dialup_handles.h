@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/core/handle_counter.h"
 #include "platform/core/wintypes.h"
 
 namespace lumbra::linuxp {
@@ -15,17 +16,17 @@ namespace lumbra::linuxp {
 template <typename Link>
 class DialupHandles {
  public:
-  explicit DialupHandles(HANDLE first) : first_(first), next_(first) {}
+  explicit DialupHandles(HANDLE first) : handles_(first) {}
 
   HANDLE openProcess(DWORD processId) {
-    HANDLE h = newHandle();
+    HANDLE h = handles_.Take();
     processes_[h] = processId;
     return h;
   }
   void closeProcess(HANDLE process) { processes_.erase(process); }
 
   HANDLE addLink(Link link) {
-    HANDLE h = newHandle();
+    HANDLE h = handles_.Take();
     links_[h] = std::move(link);
     return h;
   }
@@ -45,14 +46,7 @@ class DialupHandles {
   }
 
  private:
-  HANDLE newHandle() {
-    HANDLE h = next_;
-    next_ += 4;
-    if (next_ < first_) next_ = first_;
-    return h;
-  }
-
-  HANDLE first_, next_;
+  HandleCounter handles_;
   std::map<HANDLE, Link> links_;
   std::map<HANDLE, DWORD> processes_;
 };
