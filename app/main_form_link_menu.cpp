@@ -8,7 +8,7 @@
 #include "app/main_form_builders.h"
 #include "app/settings_key.h"
 #include "platform/core/kernel/dialup_link.h"
-#include "platform/core/kernel/registry.h"
+#include "platform/core/vcl/registry.h"
 
 namespace lumbra {
 

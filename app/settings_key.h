@@ -3,7 +3,7 @@
 // true.
 #pragma once
 
-#include "platform/core/kernel/registry.h"
+#include "platform/core/vcl/registry.h"
 
 namespace lumbra {
 

@@ -1,6 +1,6 @@
 #include "controls/mdURLLabel.h"
 
-#include "platform/core/kernel/registry.h"
+#include "platform/core/vcl/registry.h"
 #include "platform/core/text.h"
 #include "platform/core/user/shell_execute.h"
 #include "platform/core/vcl/screen.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/core/kernel/registry.h"
+#include "platform/core/vcl/registry.h"
 #include "platform/core/kernel/sysapi.h"
 #include "platform/core/vcl/forms.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "controls/mdURLLabel.h"
-#include "platform/core/kernel/registry.h"
+#include "platform/core/vcl/registry.h"
 #include "platform/core/launcher.h"
 #include "platform/core/platform.h"
 #include "platform/core/user/shell_execute.h"

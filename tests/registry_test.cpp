@@ -18,7 +18,7 @@
 #include <sstream>
 
 #include "platform/core/kernel/regedit4.h"
-#include "platform/core/kernel/registry.h"
+#include "platform/core/vcl/registry.h"
 #include "platform/core/kernel/registry_store.h"
 #include "platform/core/platform.h"
 #include "platform/core/vcl/exceptions.h"

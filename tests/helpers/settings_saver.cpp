@@ -25,7 +25,7 @@
 #include <string>
 
 #include "platform/core/kernel/kernel.h"
-#include "platform/core/kernel/registry.h"
+#include "platform/core/vcl/registry.h"
 #include "platform/core/platform.h"
 #include "platform/core/vcl/exceptions.h"
 #include "platform/core/vcl/inifiles.h"
