@@ -14,9 +14,9 @@ import signal
 import subprocess
 import time
 
-from lumbra_e2e import (
-    CheckFailed, Session, STEP_TIMEOUT, START_TIMEOUT, client_list, prop,
-    prop_ints, read_text, run, screenshot, wait_for, window_pid, wininfo)
+from e2e_checks import CheckFailed, STEP_TIMEOUT, START_TIMEOUT, read_text, run, wait_for
+from e2e_session import Session
+from x_queries import client_list, prop, prop_ints, screenshot, window_pid, wininfo
 
 # Where a right click opens the window's menu: the lamps' panel of the
 # narrow window, counted from the client area's right edge (a wide window

@@ -18,9 +18,12 @@ import shutil
 import subprocess
 import time
 
-from lumbra_e2e import (
-    BANDS, INI_KEY, CheckFailed, Session, START_TIMEOUT, STEP_TIMEOUT, band_colour, client_list, colours, panel_window,
-    prop, read_text, root_children, screenshot, table_load, tree_ids, wait_for, window_name, window_pid, wininfo)
+from e2e_checks import CheckFailed, START_TIMEOUT, STEP_TIMEOUT, read_text, wait_for
+from e2e_session import Session
+from machine_load import BANDS, band_colour, table_load
+from saved_settings import INI_KEY
+from x_queries import (
+    client_list, colours, panel_window, prop, root_children, screenshot, tree_ids, window_name, window_pid, wininfo)
 
 PREFIX = "/usr"
 LAUNCHER = "share/applications/lumbra.desktop"

@@ -19,8 +19,9 @@ import subprocess
 import sys
 import time
 
-from lumbra_e2e import (
-    CheckFailed, CheckSkipped, Session, STEP_TIMEOUT, read_text, run, screenshot, wait_for, wininfo)
+from e2e_checks import CheckFailed, CheckSkipped, STEP_TIMEOUT, read_text, run, wait_for
+from e2e_session import Session
+from x_queries import screenshot, wininfo
 
 # The interface the program sees and its peer, with their addresses.
 LINK = "lmbA"

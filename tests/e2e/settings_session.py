@@ -1,0 +1,277 @@
+"""The settings: kept between runs, and saved at a clean end on a signal or
+when the display goes away."""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import time
+
+from e2e_checks import CheckFailed, CheckSkipped, START_TIMEOUT, STEP_TIMEOUT, read_text, run, wait_for
+from e2e_session import CLIENT_SIZE, Session
+from saved_settings import INI_KEY, SETTING
+from x_queries import prop, prop_ints, screenshot, wininfo
+
+# The "&Title Off" text button, in the client area.
+TITLE_BUTTON = (30, 215)
+WIDE_CLIENT_WIDTH = 389
+
+
+class SettingsSession(Session):
+    """Sets Lumbra up, closes it, and finds it the same way at the next
+    start; then ends it with a plain kill and finds its settings saved."""
+
+    def __init__(self, args):
+        args = argparse.Namespace(**vars(args))
+        args.out = os.path.join(args.out, "settings")
+        super().__init__(args)
+
+    def registry_path(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "lumbra", "registry.reg")
+
+    def ini_path(self):
+        return os.path.join(self.workdir, "lumbra.ini")
+
+    def settings(self):
+        return dict(SETTING.findall(read_text(self.registry_path())))
+
+    def ini_keys(self):
+        return INI_KEY.findall(read_text(self.ini_path()))
+
+    def restart(self):
+        self.proc = None
+        self.start()
+        self.check_window_appears()
+
+    def decorated(self):
+        ext = prop_ints(self.window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
+        return ext[2] > ext[3]
+
+    def check_first_start(self):
+        self.prepare()
+        self.start()
+        self.check_window_appears()
+        self.check_client_size()
+        self.check_frame_at_origin()
+        if not wait_for(lambda: "_NET_WM_STATE_ABOVE" in (prop(self.window, "_NET_WM_STATE") or ""),
+                        STEP_TIMEOUT):
+            raise CheckFailed("not on top: _NET_WM_STATE is %r" % prop(self.window, "_NET_WM_STATE"))
+        if not self.decorated():
+            raise CheckFailed("no title bar: frame extents %r" %
+                              prop_ints(self.window, "_NET_FRAME_EXTENTS"))
+
+    def check_title_off(self):
+        run("xdotool", "mousemove", "--window", str(self.window), *map(str, TITLE_BUTTON), "click", "1",
+            check=True)
+        if not wait_for(lambda: not self.decorated(), STEP_TIMEOUT):
+            raise CheckFailed("still decorated: frame extents %r" %
+                              prop_ints(self.window, "_NET_FRAME_EXTENTS"))
+        self.check_client_size()
+        screenshot(os.path.join(self.out, "title-off.png"))
+
+    def check_close_saves(self):
+        self.check_close_exits_cleanly()
+        want = {"title": "false", "ontop": "true", "extended": "false", "update": "100"}
+        got = self.settings()
+        if got != want:
+            raise CheckFailed("registry holds %r, expected %r" % (got, want))
+        keys = [k for k, _ in self.ini_keys()]
+        if keys != ["Top", "Left", "Width", "Height"]:
+            raise CheckFailed("lumbra.ini keys %r" % keys)
+
+    def check_start_as_saved(self):
+        with open(self.registry_path(), "w") as f:
+            f.write('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\lumbra]\n'
+                    '"title"="TRUE"\n"update"=" 250"\n"extended"="true"\n')
+        # The size saved by the last run stays: read back before any window
+        # is framed, it must give the same client area.
+        size = "".join("%s=%s\r\n" % (k, v) for k, v in self.ini_keys() if k in ("Width", "Height"))
+        with open(self.ini_path(), "w") as f:
+            f.write("; placed by hand\r\n[tpossave]\r\nleft=300\r\nTop=0x20\r\n" + size)
+        self.restart()
+        state = {}
+
+        def probe():
+            info = wininfo(self.window) or {}
+            ext = prop_ints(self.window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
+            state.update(info=info, ext=ext)
+            frame = (info.get("abs_x", 0) - ext[0], info.get("abs_y", 0) - ext[2])
+            return (not self.decorated() and (info.get("width"), info.get("height")) ==
+                    (WIDE_CLIENT_WIDTH, CLIENT_SIZE[1]) and frame == (300, 32))
+        if not wait_for(probe, STEP_TIMEOUT):
+            raise CheckFailed("window %r with frame extents %r; expected no title bar, client %dx%d, "
+                              "frame at 300,32" % (state.get("info"), state.get("ext"), WIDE_CLIENT_WIDTH,
+                                                   CLIENT_SIZE[1]))
+        screenshot(os.path.join(self.out, "as-saved.png"))
+
+    def check_term_saves(self):
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            code = self.proc.wait(timeout=STEP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise CheckFailed("still running %ds after SIGTERM" % STEP_TIMEOUT)
+        if code != 0:
+            raise CheckFailed("ended with status %d after SIGTERM" % code)
+        got = self.settings()
+        if got.get("title") != "false" or got.get("update") != " 250":
+            raise CheckFailed("registry holds %r after SIGTERM" % got)
+        # Key names match without regard to case; a key keeps its own.
+        keys = {k.lower(): v for k, v in self.ini_keys()}
+        if (keys.get("left"), keys.get("top")) != ("300", "32"):
+            raise CheckFailed("lumbra.ini after SIGTERM: %r" % read_text(self.ini_path()))
+
+
+    def check_display_lost_saves(self):
+        """A display of its own that dies under the program, as the X server
+        does at the end of a session without a session manager."""
+        os.remove(self.registry_path())
+        with PrivateDisplay() as display:
+            env = dict(self.env, DISPLAY=display.name)
+            with open(os.path.join(self.out, "display-lost.stderr.log"), "w") as err:
+                proc = self.start_on(env, err, self.binary)
+                time.sleep(0.5)
+                display.end()
+                code = self.wait_for_end(proc, "its display died")
+        if code != 0:
+            raise CheckFailed("ended with status %d when its display died" % code)
+        got = self.settings()
+        if sorted(got) != ["extended", "ontop", "title", "update"]:
+            raise CheckFailed("registry holds %r after the display died" % got)
+
+    def check_logoff_race(self):
+        """A log-off: the session manager's SIGTERM and the display going away
+        at the same moment, in either order, many times over; the release
+        build and, when given, the sanitizer build."""
+        binaries = [("release", self.binary)]
+        if self.sanitizer_binary:
+            binaries.append(("sanitizer", self.sanitizer_binary))
+        for kind, binary in binaries:
+            rounds = LOGOFF_RACE_ROUNDS[kind]
+            for n in range(rounds):
+                signal_first = n % 2 == 0
+                # From together to 10 ms apart, spread over the rounds.
+                gap = LOGOFF_RACE_MAX_GAP * (n // 2) / max(1, rounds // 2 - 1)
+                self.logoff_once(kind, binary, n, signal_first, gap)
+
+    def logoff_once(self, kind, binary, n, signal_first, gap):
+        if os.path.exists(self.registry_path()):
+            os.remove(self.registry_path())
+        what = "%s round %d (%s first, %.1f ms apart)" % (
+            kind, n, "SIGTERM" if signal_first else "display end", gap * 1000)
+        with PrivateDisplay() as display:
+            env = dict(self.env, DISPLAY=display.name, **SANITIZER_ENV.get(kind, {}))
+            with open(os.path.join(self.out, "logoff-%s-%d.stderr.log" % (kind, n)), "w") as err:
+                proc = self.start_on(env, err, binary)
+                time.sleep(LOGOFF_SETTLE)
+                if signal_first:
+                    proc.send_signal(signal.SIGTERM)
+                    time.sleep(gap)
+                    display.end()
+                else:
+                    display.end()
+                    time.sleep(gap)
+                    proc.send_signal(signal.SIGTERM)
+                code = self.wait_for_end(proc, what)
+        if code != 0:
+            raise CheckFailed("%s: ended with status %d" % (what, code))
+        got = self.settings()
+        if sorted(got) != ["extended", "ontop", "title", "update"]:
+            raise CheckFailed("%s: registry holds %r" % (what, got))
+
+    def start_on(self, env, err, binary):
+        """Starts `binary` on another display; returns once start-up has read
+        its settings."""
+        proc = subprocess.Popen([binary], cwd=self.workdir, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=err)
+        # The settings key is made as soon as start-up reads it.
+        if not wait_for(lambda: os.path.exists(self.registry_path()), START_TIMEOUT):
+            proc.kill()
+            proc.wait()
+            raise CheckFailed("the program did not start on the private display")
+        return proc
+
+    def wait_for_end(self, proc, what):
+        try:
+            return proc.wait(timeout=STEP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            raise CheckFailed("still running %ds after %s" % (STEP_TIMEOUT, what))
+
+
+# A log-off race: rounds of each build, the widest gap between the signal and
+# the display's end, and the time the program runs before both come.
+LOGOFF_RACE_ROUNDS = {"release": 20, "sanitizer": 10}
+LOGOFF_RACE_MAX_GAP = 0.010
+LOGOFF_SETTLE = 0.5
+# As the unit tests run under the sanitizers: any finding ends the program
+# with a status of its own.
+SANITIZER_ENV = {"sanitizer": {"ASAN_OPTIONS": "detect_leaks=1",
+                               "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}}
+
+
+class PrivateDisplay:
+    """An Xvfb of its own for a program to lose, with `name` to put in
+    DISPLAY; `end()` ends the server as the end of a session does."""
+
+    def __enter__(self):
+        if not shutil.which("Xvfb"):
+            raise CheckSkipped("no Xvfb")
+        self.pipe, w = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0",
+                                      "640x480x24"], pass_fds=(w,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(w)
+        try:
+            # Xvfb writes the number and then its line end, and dies if the
+            # pipe is closed between the two: read the whole line, and keep
+            # the pipe open while it runs.
+            line = b""
+            while not line.endswith(b"\n"):
+                chunk = os.read(self.pipe, 16)
+                if not chunk:
+                    break
+                line += chunk
+            number = line.decode().strip()
+            if not number:
+                raise CheckFailed("the private Xvfb did not start")
+            self.name = ":" + number
+            if not wait_for(lambda: subprocess.run(["xdpyinfo", "-display", self.name],
+                                                   stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL).returncode == 0,
+                            STEP_TIMEOUT):
+                raise CheckFailed("the private Xvfb on %s takes no connection" % self.name)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def end(self):
+        # A server that ends takes its clients' connections with it; ended
+        # by a signal it can catch, it leaves no socket behind.
+        if self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+
+    def __exit__(self, *exc):
+        self.end()
+        os.close(self.pipe)
+        return False
+
+
+SETTINGS_CHECKS = [
+    ("settings-first-start-on-top-with-title", "check_first_start"),
+    ("settings-title-off-keeps-client", "check_title_off"),
+    ("settings-close-saves", "check_close_saves"),
+    ("settings-start-as-saved", "check_start_as_saved"),
+    ("settings-term-ends-and-saves", "check_term_saves"),
+    ("settings-display-lost-ends-and-saves", "check_display_lost_saves"),
+    ("settings-logoff-race-ends-once-and-saves", "check_logoff_race"),
+]
+
+SETTINGS_NEEDED_BY = {
+    "settings-first-start-on-top-with-title": {"settings-title-off-keeps-client", "settings-close-saves",
+                                               "settings-start-as-saved", "settings-term-ends-and-saves"},
+    "settings-title-off-keeps-client": {"settings-close-saves"},
+    "settings-start-as-saved": {"settings-term-ends-and-saves"},
+}
