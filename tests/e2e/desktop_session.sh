@@ -1,0 +1,140 @@
+#!/bin/sh
+# One desktop of the kind people run, started headless for the end-to-end
+# checks: runs as the session's user under dbus-run-session, starts the X
+# server (or the Wayland compositor with its XWayland), the window manager
+# and the panel, writes what a client of the session needs to $1/session.env
+# and stays until it is ended.
+#
+#   desktop_session.sh STATE_DIR DESKTOP
+#
+# DESKTOP is one of xfce, kde, gnome-x11, weston, gnome-wayland. Logs go to
+# STATE_DIR; HOME and XDG_RUNTIME_DIR are the session's own.
+set -eu
+state=$1
+desktop=$2
+geometry=1024x768x24
+# Tenths of a second each readiness poll waits at most.
+timeout_ds=600
+
+poll() {
+  i=0
+  while [ "$i" -lt "$timeout_ds" ]; do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+    i=$((i + 1))
+  done
+  echo "desktop_session: gave up waiting for: $*" >&2
+  return 1
+}
+
+spawn() {
+  name=$1
+  shift
+  "$@" >>"$state/$name.log" 2>&1 &
+}
+
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+tray_ready() { xprop -root -len 0 >/dev/null && xdotool search --classname "$1" | grep -q .; }
+
+start_xvfb() {
+  rm -f "$state/display"
+  spawn xvfb sh -c 'exec Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$2"' sh "$geometry" "$state/display"
+  poll grep -q '[0-9]' "$state/display"
+  DISPLAY=":$(tr -dc '0-9' <"$state/display")"
+  export DISPLAY
+  poll xdpyinfo
+  tell_bus
+}
+
+# Services the session bus starts find the display.
+tell_bus() {
+  dbus-update-activation-environment DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
+    ${KDE_FULL_SESSION:+KDE_FULL_SESSION KDE_SESSION_VERSION}
+}
+
+# XWayland's display, once the compositor has started it: the one X socket
+# that is not there before.
+wait_xwayland() {
+  before=$1
+  # shellcheck disable=SC2317
+  new_display() {
+    for s in /tmp/.X11-unix/X*; do
+      case " $before " in *" $s "*) continue ;; esac
+      [ -S "$s" ] && { echo ":${s#/tmp/.X11-unix/X}"; return 0; }
+    done
+    return 1
+  }
+  poll new_display
+  DISPLAY=$(new_display)
+  export DISPLAY
+  poll xdpyinfo
+  tell_bus
+}
+
+x_sockets() { echo /tmp/.X11-unix/X*; }
+
+case "$desktop" in
+  xfce)
+    export XDG_CURRENT_DESKTOP=XFCE
+    # The panel's own layout, so that it skips its first-run dialog.
+    mkdir -p "$HOME/.config/xfce4/xfconf/xfce-perchannel-xml"
+    cp /etc/xdg/xfce4/panel/default.xml "$HOME/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"
+    start_xvfb
+    spawn xfconfd /usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd
+    spawn xfwm4 xfwm4 --replace
+    poll wm_ready
+    spawn xfce4-panel xfce4-panel
+    poll tray_ready '^xfce4-panel$'
+    ;;
+  kde)
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    start_xvfb
+    spawn kwin kwin_x11 --replace
+    poll wm_ready
+    # The tray's StatusNotifierWatcher.
+    spawn kded5 kded5
+    poll sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q "boolean true"'
+    spawn plasmashell plasmashell --no-respawn
+    poll tray_ready '^plasmashell$'
+    ;;
+  gnome-x11)
+    export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=x11
+    start_xvfb
+    spawn gnome-shell gnome-shell --x11 --replace
+    poll wm_ready
+    ;;
+  weston)
+    export XDG_SESSION_TYPE=wayland
+    before=$(x_sockets)
+    spawn weston weston --use-pixman --backend=headless-backend.so --xwayland --width=1024 --height=768
+    wait_xwayland "$before"
+    poll wm_ready
+    ;;
+  gnome-wayland)
+    export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
+    before=$(x_sockets)
+    spawn gnome-shell gnome-shell --headless --wayland --virtual-monitor 1024x768
+    # mutter starts XWayland when the first X client comes: ask for it.
+    wait_xwayland "$before"
+    poll wm_ready
+    ;;
+  *)
+    echo "desktop_session: unknown desktop $desktop" >&2
+    exit 2
+    ;;
+esac
+
+{
+  echo "DISPLAY=$DISPLAY"
+  echo "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
+  echo "XDG_CURRENT_DESKTOP=${XDG_CURRENT_DESKTOP:-}"
+  echo "KDE_FULL_SESSION=${KDE_FULL_SESSION:-}"
+  echo "KDE_SESSION_VERSION=${KDE_SESSION_VERSION:-}"
+  echo "XDG_SESSION_TYPE=${XDG_SESSION_TYPE:-}"
+  [ -n "${WAYLAND_DISPLAY:-}" ] && echo "WAYLAND_DISPLAY=$WAYLAND_DISPLAY"
+} >"$state/session.env.tmp"
+mv "$state/session.env.tmp" "$state/session.env"
+echo "desktop_session: $desktop ready on $DISPLAY" >&2
+# Until the driver ends the session.
+wait
