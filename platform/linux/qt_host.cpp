@@ -320,6 +320,8 @@ Decorations DecorationsFor(DWORD style) {
 QtDisplay::QtDisplay() : wm_(X11WindowManager::Connect()) {
   if (!wm_) return;
   titledFrame_ = wm_->estimateFrame();
+  windowManagerName_ = wm_->name();
+  if (!titledFrame_) titledFrame_ = frameMemory_.recall(windowManagerName_);
   wm_->onFrameChanged = [this](std::uint32_t windowId) {
     // Read it once the toolkit has seen the rest of this batch of events
     // (the client area's new place among them).
@@ -347,10 +349,13 @@ void QtDisplay::frameReported(HostWidget* w) {
   if (!f) return;
   w->frame = f;
   w->frameDecorations = w->decorations;
-  if (w->decorations == Decorations::Full) titledFrame_ = f;
+  const bool hasTitle = f->top > f->left;
+  if (w->decorations == Decorations::Full) {
+    titledFrame_ = f;
+    if (hasTitle) frameMemory_.remember(windowManagerName_, *f);
+  }
   if (w->decorations == Decorations::BorderOnly) borderedFrame_ = f;
   HostFrameChanged(w->handle());
-  bool hasTitle = f->top > f->left;
   if (!w->keptFramePos || hasTitle != (w->decorations == Decorations::Full)) return;
   // The new frame is there. A window manager that kept the client area in
   // its place has moved the frame's top-left: put it back.

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/core/providers.h"
+#include "platform/linux/frame_memory.h"
 #include "platform/linux/x11_window_manager.h"
 
 namespace lumbra::linuxp {
@@ -85,6 +86,10 @@ class QtDisplay : public DisplayHost {
   // titled frame, what it estimated before any window was mapped).
   ReportedFrame frameFor(HostWidget* w, Decorations decorations) const;
   std::optional<ReportedFrame> titledFrame_, borderedFrame_;
+  // The titled frame of the last run, for a window manager that gives no
+  // estimate; what it draws now is kept for the next.
+  FrameMemory frameMemory_;
+  std::string windowManagerName_;
   friend class HostWidget;
 };
 

@@ -5,7 +5,9 @@
 //
 // Some window managers (openbox) read the Motif hints only when they map a
 // window; where the window manager offers a state for taking the
-// decorations off a mapped window, that state goes with the hints.
+// decorations off a mapped window, that state goes with the hints. Others
+// (mutter, KWin, xfwm4) keep the title bar for any decorations but none at
+// all: a border alone is asked of them as no decorations.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -14,6 +16,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 
 struct xcb_connection_t;
 
@@ -25,7 +28,12 @@ enum class Decorations { None, BorderOnly, Full };
 // it; the top includes the title bar.
 struct ReportedFrame {
   int left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const ReportedFrame&) const = default;
 };
+
+// The decorations field of the Motif WM hints for a wish, on a window
+// manager that has (or lacks) a state of its own for dropping the title.
+std::uint32_t MotifDecorations(Decorations decorations, bool titleDroppedByState);
 
 class X11WindowManager : public QAbstractNativeEventFilter {
  public:
@@ -48,6 +56,9 @@ class X11WindowManager : public QAbstractNativeEventFilter {
   // that sizes saved and restored across runs mean the same from the start.
   // Nullopt when the window manager doesn't answer such requests.
   std::optional<ReportedFrame> estimateFrame();
+  // The running window manager's name (_NET_WM_NAME of its check window);
+  // empty when none says.
+  std::string name();
   // Puts the frame's top-left at x, y; false when the window manager
   // takes no such request.
   bool moveFrame(WindowId window, int x, int y);
