@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/linux/frame_memory.h"
+#include "platform/linux/qt_host.h"
 #include "platform/linux/x11_window_manager.h"
 #include "tests/temp_tree.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 using linuxp::Decorations;
 using linuxp::FrameMemory;
+using linuxp::FrameModel;
 using linuxp::MotifDecorations;
 using linuxp::ReportedFrame;
 
@@ -35,6 +37,32 @@ TEST(MotifDecorations, TitleOffIsNoDecorationsUnlessTheWindowManagerHasAStateFor
   for (const Case& c : cases)
     EXPECT_EQ(MotifDecorations(c.wish, c.stateDropsTitle), c.bits)
         << "wish " << static_cast<int>(c.wish) << ", state " << c.stateDropsTitle;
+}
+
+// The title bar switch takes the caption off the outer height and puts it
+// back; the window model then derives the client area from the outer size.
+TEST(FrameModel, TitleOffAndOnKeepTheClientAreaOnEveryWindowManager) {
+  struct Case {
+    const char* windowManager;
+    ReportedFrame titled, bordered;
+  } cases[] = {
+      {"openbox", {1, 1, 22, 5}, {1, 1, 1, 1}},
+      {"xfwm4, nothing drawn without a title", {5, 5, 29, 5}, {0, 0, 0, 0}},
+      {"xfwm4, before it said", {5, 5, 29, 5}, {5, 5, 5, 5}},
+      {"KWin", {0, 0, 29, 0}, {0, 0, 0, 0}},
+      {"mutter", {0, 0, 37, 0}, {0, 0, 0, 0}},
+  };
+  constexpr int kWidth = 146, kHeight = 252;
+  for (const Case& c : cases) {
+    const FrameExtents on = FrameModel(Decorations::Full, c.titled, c.bordered);
+    const FrameExtents off = FrameModel(Decorations::BorderOnly, c.titled, c.bordered);
+    const int outerWidth = kWidth + on.left + on.right;
+    const int outerHeight = kHeight + on.top + on.bottom + on.caption;
+    EXPECT_EQ(outerHeight, kHeight + c.titled.top + c.titled.bottom) << c.windowManager;
+    EXPECT_EQ(outerWidth - off.left - off.right, kWidth) << c.windowManager << ": title off";
+    EXPECT_EQ(outerHeight - on.caption - off.top - off.bottom, kHeight) << c.windowManager << ": title off";
+  }
+  EXPECT_EQ(FrameModel(Decorations::None, {5, 5, 29, 5}, {0, 0, 0, 0}).caption, 0);
 }
 
 class FrameMemoryTest : public ::testing::Test {

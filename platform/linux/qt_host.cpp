@@ -544,20 +544,24 @@ ReportedFrame QtDisplay::frameFor(HostWidget* w, Decorations decorations) const 
   return titledFrame_.value_or(kDefaultTitledFrame);
 }
 
-FrameExtents QtDisplay::frameExtents(HWND h, DWORD style) {
-  const Decorations decorations = DecorationsFor(style);
+FrameExtents FrameModel(Decorations decorations, const ReportedFrame& titled, const ReportedFrame& bordered) {
   if (decorations == Decorations::None) return FrameExtents{0, 0, 0, 0, 0};
-  HostWidget* w = widget(h);
-  const ReportedFrame bordered = frameFor(w, Decorations::BorderOnly);
+  // The sides stay the titled frame's whatever the window manager draws
+  // without a title (xfwm4 draws nothing at all), so that only the height
+  // changes with the title, by the caption, and the client area stays.
   if (decorations == Decorations::BorderOnly)
-    return FrameExtents{bordered.left, bordered.top, bordered.right, bordered.bottom, 0};
+    return FrameExtents{titled.left, bordered.top, titled.right, bordered.bottom, 0};
   // The caption is all that the title adds to the frame's height (a window
   // manager may draw a handle at the bottom of titled windows only), so
   // that taking the title off and putting it back keep the client area and
   // a saved outer size means the same at every start.
-  const ReportedFrame titled = frameFor(w, Decorations::Full);
   const int caption = std::max(0, (titled.top + titled.bottom) - (bordered.top + bordered.bottom));
   return FrameExtents{titled.left, bordered.top, titled.right, bordered.bottom, caption};
+}
+
+FrameExtents QtDisplay::frameExtents(HWND h, DWORD style) {
+  HostWidget* w = widget(h);
+  return FrameModel(DecorationsFor(style), frameFor(w, Decorations::Full), frameFor(w, Decorations::BorderOnly));
 }
 
 POINT QtDisplay::cursorPos() {

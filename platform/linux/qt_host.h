@@ -44,6 +44,11 @@ class HostWidget;
 // What the window manager draws around a window of these style bits.
 Decorations DecorationsFor(DWORD style);
 
+// The frame the window model counts around a window with these
+// decorations, from what the window manager draws around a titled window
+// and around one without its title.
+FrameExtents FrameModel(Decorations decorations, const ReportedFrame& titled, const ReportedFrame& bordered);
+
 class QtDisplay : public DisplayHost {
  public:
   QtDisplay();
