@@ -34,7 +34,13 @@ spawn() {
 }
 
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-tray_ready() { xprop -root -len 0 >/dev/null && xdotool search --classname "$1" | grep -q .; }
+# A notification area is there for programs once a StatusNotifierItem host
+# has registered with the watcher.
+sni_host_ready() {
+  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:IsStatusNotifierHostRegistered | grep -q 'boolean true'
+}
 
 start_xvfb() {
   rm -f "$state/display"
@@ -48,7 +54,7 @@ start_xvfb() {
 
 # Services the session bus starts find the display.
 tell_bus() {
-  dbus-update-activation-environment DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
+  dbus-update-activation-environment DISPLAY ${XAUTHORITY:+XAUTHORITY} XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
     ${KDE_FULL_SESSION:+KDE_FULL_SESSION KDE_SESSION_VERSION}
 }
 
@@ -84,7 +90,7 @@ case "$desktop" in
     spawn xfwm4 xfwm4 --replace
     poll wm_ready
     spawn xfce4-panel xfce4-panel
-    poll tray_ready '^xfce4-panel$'
+    poll sni_host_ready
     ;;
   kde)
     export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
@@ -96,7 +102,7 @@ case "$desktop" in
     poll sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
       org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q "boolean true"'
     spawn plasmashell plasmashell --no-respawn
-    poll tray_ready '^plasmashell$'
+    poll sni_host_ready
     ;;
   gnome-x11)
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=x11
@@ -113,10 +119,19 @@ case "$desktop" in
     ;;
   gnome-wayland)
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
-    before=$(x_sockets)
     spawn gnome-shell gnome-shell --headless --wayland --virtual-monitor 1024x768
-    # mutter starts XWayland when the first X client comes: ask for it.
-    wait_xwayland "$before"
+    # mutter starts XWayland when the first X client comes, which must
+    # bring the cookie mutter wrote for it.
+    poll sh -c 'ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*'
+    XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
+    export XAUTHORITY
+    # It keeps a second display for its own services: the public one is
+    # the one it names.
+    poll grep -q 'Using public X11 display' "$state/gnome-shell.log"
+    DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$state/gnome-shell.log" | head -n 1)
+    export DISPLAY
+    poll xdpyinfo
+    tell_bus
     poll wm_ready
     ;;
   *)
@@ -132,7 +147,7 @@ esac
   echo "KDE_FULL_SESSION=${KDE_FULL_SESSION:-}"
   echo "KDE_SESSION_VERSION=${KDE_SESSION_VERSION:-}"
   echo "XDG_SESSION_TYPE=${XDG_SESSION_TYPE:-}"
-  [ -n "${WAYLAND_DISPLAY:-}" ] && echo "WAYLAND_DISPLAY=$WAYLAND_DISPLAY"
+  if [ -n "${XAUTHORITY:-}" ]; then echo "XAUTHORITY=$XAUTHORITY"; fi
 } >"$state/session.env.tmp"
 mv "$state/session.env.tmp" "$state/session.env"
 echo "desktop_session: $desktop ready on $DISPLAY" >&2
