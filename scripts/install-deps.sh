@@ -21,6 +21,11 @@ PACKAGES=(
   # (setpriv)
   xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
   python3 iproute2 util-linux
+  # the desktops people run, started headless for the end-to-end checks:
+  # Xfce, KDE Plasma on X11, GNOME on X11 and on Wayland with XWayland
+  xfwm4 xfce4-panel xfconf
+  kwin-x11 kded5 plasma-workspace plasma-desktop
+  gnome-shell xwayland
 )
 
 # One dpkg-query for all; packages it doesn't know are simply not listed.

@@ -7,7 +7,7 @@
 #
 #   desktop_session.sh STATE_DIR DESKTOP
 #
-# DESKTOP is one of xfce, kde, gnome-x11, weston, gnome-wayland. Logs go to
+# DESKTOP is one of xfce, kde, gnome-x11, gnome-wayland. Logs go to
 # STATE_DIR; HOME and XDG_RUNTIME_DIR are the session's own.
 set -eu
 state=$1
@@ -58,27 +58,6 @@ tell_bus() {
     ${KDE_FULL_SESSION:+KDE_FULL_SESSION KDE_SESSION_VERSION}
 }
 
-# XWayland's display, once the compositor has started it: the one X socket
-# that is not there before.
-wait_xwayland() {
-  before=$1
-  # shellcheck disable=SC2317
-  new_display() {
-    for s in /tmp/.X11-unix/X*; do
-      case " $before " in *" $s "*) continue ;; esac
-      [ -S "$s" ] && { echo ":${s#/tmp/.X11-unix/X}"; return 0; }
-    done
-    return 1
-  }
-  poll new_display
-  DISPLAY=$(new_display)
-  export DISPLAY
-  poll xdpyinfo
-  tell_bus
-}
-
-x_sockets() { echo /tmp/.X11-unix/X*; }
-
 case "$desktop" in
   xfce)
     export XDG_CURRENT_DESKTOP=XFCE
@@ -108,13 +87,6 @@ case "$desktop" in
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=x11
     start_xvfb
     spawn gnome-shell gnome-shell --x11 --replace
-    poll wm_ready
-    ;;
-  weston)
-    export XDG_SESSION_TYPE=wayland
-    before=$(x_sockets)
-    spawn weston weston --use-pixman --backend=headless-backend.so --xwayland --width=1024 --height=768
-    wait_xwayland "$before"
     poll wm_ready
     ;;
   gnome-wayland)

@@ -147,6 +147,9 @@ class DesktopSession(CommandsSession):
                 what, info.get("width"), info.get("height"), width, height))
 
     def click_title_button(self):
+        # The window manager may still be moving the window after a change
+        # of its frame: a click then misses the button.
+        self.wait_settled()
         run("xdotool", "mousemove", "--window", str(self.window), *map(str, TITLE_BUTTON), "click", "1",
             check=True)
 
@@ -173,7 +176,6 @@ class DesktopSession(CommandsSession):
         self.shot("start")
 
     def check_title_off_and_on(self):
-        self.wait_settled()
         self.click_title_button()
         if not wait_for(lambda: not self.decorated(), STEP_TIMEOUT):
             self.shot("title-still-on")
