@@ -267,7 +267,7 @@ void HostWidget::moveEvent(QMoveEvent*) {
   if (kind_ != HostWindowKind::Normal || !isVisible()) return;
   // The frame as it is now: the report of a new one may still be queued.
   if (display_->wm_) {
-    if (auto f = display_->wm_->frameExtents(static_cast<std::uint32_t>(internalWinId()))) {
+    if (auto f = display_->wm_->drawnFrame(static_cast<std::uint32_t>(internalWinId()))) {
       frame = f;
       frameDecorations = decorations;
     }
@@ -345,7 +345,7 @@ HostWidget* QtDisplay::widgetOf(std::uint32_t windowId) {
 void QtDisplay::frameReported(HostWidget* w) {
   // A window that isn't mapped has no frame (the window manager says 0).
   if (!w->isVisible()) return;
-  std::optional<ReportedFrame> f = wm_->frameExtents(static_cast<std::uint32_t>(w->internalWinId()));
+  std::optional<ReportedFrame> f = wm_->drawnFrame(static_cast<std::uint32_t>(w->internalWinId()));
   if (!f) return;
   w->frame = f;
   w->frameDecorations = w->decorations;

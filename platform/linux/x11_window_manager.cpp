@@ -165,6 +165,16 @@ std::optional<ReportedFrame> X11WindowManager::frameExtents(WindowId window) {
   return ReportedFrame{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3])};
 }
 
+std::optional<ReportedFrame> X11WindowManager::drawnFrame(WindowId window) {
+  // A window the window manager hasn't framed yet has no report at all.
+  std::optional<ReportedFrame> reported = frameExtents(window);
+  if (!reported) return std::nullopt;
+  std::unique_ptr<xcb_query_tree_reply_t, FreeReply> tree(
+      xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+  if (tree && tree->parent == root_) return ReportedFrame{};
+  return reported;
+}
+
 std::optional<ReportedFrame> X11WindowManager::estimateFrame() {
   if (requestFrameExtents_ == XCB_ATOM_NONE) return std::nullopt;
   // A window of our own that is never mapped stands for the ones to come.
@@ -208,9 +218,17 @@ bool X11WindowManager::moveFrame(WindowId window, int x, int y) {
 bool X11WindowManager::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t" || !onFrameChanged) return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
-  if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY) return false;
-  auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-  if (notify->atom == frameExtents_) onFrameChanged(notify->window);
+  switch (event->response_type & ~0x80) {
+    case XCB_PROPERTY_NOTIFY: {
+      auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+      if (notify->atom == frameExtents_) onFrameChanged(notify->window);
+      break;
+    }
+    case XCB_REPARENT_NOTIFY:
+      onFrameChanged(reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window);
+      break;
+    default: break;
+  }
   return false;  // the toolkit sees it too
 }
 

@@ -51,6 +51,10 @@ class X11WindowManager : public QAbstractNativeEventFilter {
   // Leaves the window out of the taskbar and the pager, or puts it back.
   void setSkipTaskbar(WindowId window, bool skip, bool mapped);
   std::optional<ReportedFrame> frameExtents(WindowId window);
+  // The frame drawn around a mapped window now: none at all when it sits
+  // right in the root window, whatever _NET_FRAME_EXTENTS still says
+  // (mutter leaves the last frame's there when it takes the frame away).
+  std::optional<ReportedFrame> drawnFrame(WindowId window);
   // The frame the window manager would give a new titled window, asked
   // before any window of ours is mapped (_NET_REQUEST_FRAME_EXTENTS), so
   // that sizes saved and restored across runs mean the same from the start.
@@ -63,7 +67,8 @@ class X11WindowManager : public QAbstractNativeEventFilter {
   // takes no such request.
   bool moveFrame(WindowId window, int x, int y);
 
-  // Called when the window manager reports a new frame for a window.
+  // Called when the window manager reports a new frame for a window, or
+  // puts the window into a frame or takes it out of one.
   std::function<void(WindowId)> onFrameChanged;
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

@@ -42,6 +42,27 @@ sni_host_ready() {
     string:IsStatusNotifierHostRegistered | grep -q 'boolean true'
 }
 
+overview_active() {
+  dbus-send --session --print-reply --dest=org.gnome.Shell /org/gnome/Shell \
+    org.freedesktop.DBus.Properties.Get string:org.gnome.Shell string:OverviewActive
+}
+
+# GNOME starts in its overview, which takes every click: leave it, as a
+# person does before using a window.
+leave_overview() {
+  poll overview_active
+  # Its start-up ends in the overview: wait for that first, a while.
+  saved_timeout=$timeout_ds
+  timeout_ds=150
+  poll overview_entered || true
+  timeout_ds=$saved_timeout
+  dbus-send --session --print-reply --dest=org.gnome.Shell /org/gnome/Shell \
+    org.freedesktop.DBus.Properties.Set string:org.gnome.Shell string:OverviewActive variant:boolean:false >/dev/null
+  poll overview_left
+}
+overview_left() { overview_active | grep -q 'boolean false'; }
+overview_entered() { overview_active | grep -q 'boolean true'; }
+
 start_xvfb() {
   rm -f "$state/display"
   spawn xvfb sh -c 'exec Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$2"' sh "$geometry" "$state/display"
@@ -88,6 +109,7 @@ case "$desktop" in
     start_xvfb
     spawn gnome-shell gnome-shell --x11 --replace
     poll wm_ready
+    leave_overview
     ;;
   gnome-wayland)
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
@@ -105,6 +127,7 @@ case "$desktop" in
     poll xdpyinfo
     tell_bus
     poll wm_ready
+    leave_overview
     ;;
   *)
     echo "desktop_session: unknown desktop $desktop" >&2

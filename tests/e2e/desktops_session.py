@@ -133,8 +133,11 @@ class DesktopSession(CommandsSession):
         return prop_ints(self.window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
 
     def decorated(self):
+        # A window right in the root window has no frame, whatever the
+        # window manager left in _NET_FRAME_EXTENTS (mutter leaves it).
         ext = self.frame()
-        return ext[2] > ext[3]
+        tree = run("xwininfo", "-children", "-id", str(self.window))
+        return ext[2] > ext[3] and not re.search(r"^\s*Parent window id: \S+ \(the root window\)", tree, re.M)
 
     def client_is(self, width, height):
         info = wininfo(self.window)
@@ -157,6 +160,13 @@ class DesktopSession(CommandsSession):
         self.wait_settled()
         info = wininfo(self.window)
         return self.frame_pos() + (info["width"], info["height"])
+
+    def minimized(self):
+        # mutter leaves a minimized window mapped and only hides it.
+        return not self.viewable(self.window) or "_NET_WM_STATE_HIDDEN" in self.states()
+
+    def shown(self):
+        return not self.minimized()
 
     def panel_windows_shown(self):
         return [w for w in self.panels if self.viewable(w)]
@@ -239,7 +249,7 @@ class DesktopSession(CommandsSession):
 
     def check_minimize_and_back(self):
         self.choose("&Minimize")
-        if not wait_for(lambda: not self.viewable(self.window), STEP_TIMEOUT):
+        if not wait_for(self.minimized, STEP_TIMEOUT):
             raise CheckFailed("the window is still on screen after \"&Minimize\"")
         self.shot("minimized")
         if self.tray:
@@ -262,7 +272,7 @@ class DesktopSession(CommandsSession):
                 raise CheckFailed("minimized with no tray and no taskbar entry: %r" % self.states())
             run("xdotool", "windowactivate", str(self.window))
             way = "activating its taskbar entry"
-        if not wait_for(lambda: self.viewable(self.window), STEP_TIMEOUT):
+        if not wait_for(self.shown, STEP_TIMEOUT):
             raise CheckFailed("%s did not bring the window back" % way)
         self.wait_client(*CLIENT_SIZE, what="back from the minimized state")
 
@@ -285,7 +295,7 @@ class DesktopSession(CommandsSession):
             self.start()
         self.wait_client(*CLIENT_SIZE, what="the first copy")
         self.choose("&Minimize")
-        if not wait_for(lambda: not self.viewable(self.window), STEP_TIMEOUT):
+        if not wait_for(self.minimized, STEP_TIMEOUT):
             raise CheckFailed("the window is still on screen after \"&Minimize\"")
         second = self.desktop.popen([self.binary], env=self.env, cwd=self.workdir, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -298,7 +308,7 @@ class DesktopSession(CommandsSession):
             raise CheckFailed("the second copy ended with status %d" % code)
         if any(window_pid(w) == second.pid for w in client_list()):
             raise CheckFailed("the second copy left a window")
-        if not wait_for(lambda: self.viewable(self.window), STEP_TIMEOUT):
+        if not wait_for(self.shown, STEP_TIMEOUT):
             raise CheckFailed("the first copy was not brought back")
         self.shot("woken")
 
