@@ -9,6 +9,7 @@
 #include "platform/core/kernel/dialup_link.h"
 #include "platform/core/kernel/registry.h"
 #include "platform/core/user/exit_windows.h"
+#include "platform/core/user/monitors.h"
 #include "platform/core/user/winhelp.h"
 #include "platform/core/vcl/sysutils.h"
 #include "probes/resources.h"
@@ -91,6 +92,15 @@ struct Band {
 };
 constexpr Band kBands[] = {{33, clLime, "3.ico"}, {66, clYellow, "2.ico"}, {kFullPercent, clRed, "1.ico"}};
 
+// How far the window may move left for the information panel: all of it,
+// unless its screen's work area ends sooner (not at all when it is already
+// past that edge). Without monitor information, all of it.
+int RoomOnTheLeft(HWND window, int left) {
+  MONITORINFO info;
+  if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) return kInfoPanelWidth;
+  return std::clamp(left - static_cast<int>(info.rcWork.left), 0, kInfoPanelWidth);
+}
+
 TPanel* panel(TComponent* owner, TWinControl* parent, const char* name, int l, int t, int w, int h) {
   auto* p = new TPanel(owner);
   p->SetName(name);
@@ -164,7 +174,7 @@ TMenuItem* item(TComponent* owner, TMenuItem* parent, const char* name, const st
 
 }  // namespace
 
-TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1") {
+TForm1::TForm1(TComponent* owner) : TForm(owner, "TForm1"), WideningShift(kInfoPanelWidth) {
   SetName("Form1");
   // The stored form, written in its stored order, then Loaded for all.
   BeginLoading();
@@ -628,17 +638,20 @@ void TForm1::ApplySettings() {
   }
 }
 
-// The window grows and shrinks on its left side: its right edge stays.
+// The window grows and shrinks on its left side, its right edge staying,
+// as far as its screen's work area has room on the left; shrinking moves it
+// back by what growing moved it.
 void TForm1::expandClick(TObject* /*Sender*/) {
   if (expand->Caption() == "&More Info") {
     expand->SetCaption("&Less Info");
+    WideningShift = RoomOnTheLeft(Handle(), Left());
     Form1->SetClientWidth(ClientWidth() + kInfoPanelWidth);
-    Form1->SetLeft(Left() - kInfoPanelWidth);
+    Form1->SetLeft(Left() - WideningShift);
     ExtendedSetting = kTrue;
   } else {
     expand->SetCaption("&More Info");
     Form1->SetClientWidth(ClientWidth() - kInfoPanelWidth);
-    Form1->SetLeft(Left() + kInfoPanelWidth);
+    Form1->SetLeft(Left() + WideningShift);
     ExtendedSetting = kFalse;
   }
 }
@@ -717,7 +730,8 @@ void TForm1::tClick(TObject* /*Sender*/) {
 // and the window stays as it is.
 void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& /*CanClose*/) {
   TitleSetting = BoolText(tbar->Visible());
-  OnTopSetting = BoolText(topit->OnTop());
+  // The user's choice: the about window, while up, holds it aside.
+  OnTopSetting = BoolText(Form2 && Form2->HoldsMainOnTop() ? SavedOnTop : topit->OnTop());
   WriteSettings();
   SaveNarrowPosition();
   ShowHiddenShellWindows();

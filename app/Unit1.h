@@ -114,6 +114,10 @@ class TForm1 : public TForm {
   // Always on top ("true"/"false" as read); set at start and at close.
   std::string OnTopSetting;
 
+  // How far the last widening moved the window left, which "&Less Info"
+  // moves it back; a window that starts wide was widened by the whole panel.
+  int WideningShift;
+
   // The counts seen at the last change of Edit1 and Edit2.
   std::int32_t LastSent = 0;
   std::int32_t LastReceived = 0;

@@ -84,16 +84,20 @@ void TForm2::CreateControls() {
   LabelEffect2->SetParent(Panel1);
   LabelEffect2->SetBounds(43, 0, 235, 31);
   LabelEffect2->SetCaption("LUMBRA '98 Deluxe");
+  // Sunken maroon with a red and a white layer, as the main window's title
+  // band. The single writes pass through the custom style and scheme before
+  // the preset is named, and the font comes last: a custom scheme written
+  // after it would bring back the scheme's remembered grey.
+  LabelEffect2->SetDirectionHighlight(TEffectDirection::edDownRight);
+  LabelEffect2->SetDirectionShadow(TEffectDirection::edUpLeft);
+  LabelEffect2->SetColourHighlight(clRed);
+  LabelEffect2->SetColourShadow(clWhite);
+  LabelEffect2->SetEffectStyle(TEffectStyle::esSunken);
+  LabelEffect2->SetColourScheme(TColourScheme::csCustom);
   LabelEffect2->Font().SetName("Times New Roman");
   LabelEffect2->Font().SetHeight(-27);
   LabelEffect2->Font().SetStyle(fsItalic);
   LabelEffect2->Font().SetColor(clMaroon);
-  LabelEffect2->SetEffectStyle(TEffectStyle::esSunken);
-  LabelEffect2->SetColourScheme(TColourScheme::csCustom);
-  LabelEffect2->SetColourHighlight(clRed);
-  LabelEffect2->SetColourShadow(clWhite);
-  LabelEffect2->SetDirectionHighlight(TEffectDirection::edDownRight);
-  LabelEffect2->SetDirectionShadow(TEffectDirection::edUpLeft);
   LabelEffect2->SetAlignment(TAlignment::taCenter);
   LabelEffect2->SetAutoSize(true);
   LabelEffect2->SetTransparent(true);
@@ -142,11 +146,13 @@ void TForm2::FormShow(TObject* /*Sender*/) {
   SavedOnTop = Form1->topit->OnTop();
   Form1->topit->SetOnTop(false);
   TopMost1->SetOnTop(true);
+  FHoldsMainOnTop = true;
 }
 
 void TForm2::FormHide(TObject* /*Sender*/) {
   Form1->topit->SetOnTop(SavedOnTop);
   TopMost1->SetOnTop(false);
+  FHoldsMainOnTop = false;
 }
 
 // The close action stays: the window hides, and its hide handling runs too.

@@ -34,8 +34,14 @@ class TForm2 : public TForm {
   void Timer1Timer(TObject* Sender);
   void mdURLLabel1Click(TObject* Sender);
 
+  // From this window's showing to its hiding the main window's top-most
+  // state is set aside, and SavedOnTop holds the user's choice.
+  bool HoldsMainOnTop() const { return FHoldsMainOnTop; }
+
  private:
   void CreateControls();
+
+  bool FHoldsMainOnTop = false;
 };
 
 extern TForm2* Form2;

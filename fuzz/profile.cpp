@@ -41,6 +41,7 @@ class MemoryProcess : public ProcessHost {
     return ERROR_SUCCESS;
   }
   bool directoryWritable(const std::string&) override { return true; }
+  bool installedProgramDirectory(const std::string&) override { return false; }
   std::string userConfigDirectory() override { return "/fuzz/"; }
   bool moveAside(const std::string&, std::string& movedTo) override {
     movedTo = std::string(kFile) + ".bad";

@@ -79,16 +79,34 @@ fi
 
 # Errors and warnings fail. A warning the package keeps needs an override,
 # with its reason, in usr/share/lintian/overrides/lumbra (packaging/).
-if lintian --fail-on error,warning "$deb" >"$build/lintian.log" 2>&1; then
+# Every level is reported to the log, down to pedantic and experimental.
+if lintian --fail-on error,warning --display-info --display-experimental --pedantic "$deb" \
+     >"$build/lintian.log" 2>&1; then
   pass "lintian-clean"
 else
   fail "lintian-clean" "$(grep -E '^[EW]: ' "$build/lintian.log" | head -n 5 | tr '\n' ';')"
+fi
+# The program is built as Debian builds its packages: no hardening tag at
+# any level (PIE, relro, bind now, fortified calls).
+hardening=$(grep -E '^[A-Z]: [^ ]+: hardening-' "$build/lintian.log")
+if [[ -z "$hardening" ]]; then
+  pass "lintian-no-hardening-tags"
+else
+  fail "lintian-no-hardening-tags" "$(tr '\n' ';' <<<"$hardening")"
 fi
 
 root="$build/package"
 rm -rf "$root"
 mkdir -p "$root"
 dpkg-deb -x "$deb" "$root"
+
+# lintian doesn't look for the stack protector: a protected binary calls
+# __stack_chk_fail.
+if readelf --dyn-syms -W "$root/usr/bin/lumbra" | grep ' UND __stack_chk_fail@' >/dev/null; then
+  pass "stack-protector"
+else
+  fail "stack-protector" "usr/bin/lumbra never calls __stack_chk_fail"
+fi
 
 # --- the launchers and the metadata -------------------------------------------
 

@@ -8,7 +8,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
   libgtest-dev libgmock-dev libbenchmark-dev
-  libasound2-dev libxcb1-dev libglib2.0-dev libcap-dev
+  libasound2-dev libxcb1-dev libx11-dev libglib2.0-dev libcap-dev
   # the fuzz targets: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # run: fonts the program's faces resolve to, sound, session bus, the MIME
@@ -21,6 +21,8 @@ PACKAGES=(
   # (setpriv)
   xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
   python3 iproute2 util-linux
+  # the tray menu as a StatusNotifierItem host reads it over D-Bus (gdbus)
+  libglib2.0-bin
   # the desktops people run, started headless for the end-to-end checks:
   # Xfce, KDE Plasma on X11, GNOME on X11 and on Wayland with XWayland
   xfwm4 xfce4-panel xfconf

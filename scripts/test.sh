@@ -14,11 +14,11 @@ summary=()
 
 note() { echo; echo "=== $*"; }
 
-# count STAGE PASSED FAILED
+# count STAGE PASSED FAILED [SKIPPED]
 count() {
   passed=$((passed + $2))
   failed=$((failed + $3))
-  summary+=("$1: $2 passed, $3 failed")
+  summary+=("$1: $2 passed, $3 failed${4:+ ($4 skipped, in neither)}")
 }
 
 if ! "$repo/scripts/install-deps.sh"; then
@@ -60,7 +60,7 @@ package_checks() {
 
 # unit_tests STAGE DIR: runs ctest in DIR and counts its results.
 unit_tests() {
-  local stage=$1 dir=$2 log="$2/ctest.log" total nfail
+  local stage=$1 dir=$2 log="$2/ctest.log" total nfail nskip
   local area
   area="$scratch/$(basename "$dir")"
   (
@@ -76,12 +76,63 @@ unit_tests() {
   # "97% tests passed, 3 tests failed out of 100"
   if read -r total nfail < <(sed -n -E \
       's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\2 \1/p' "$log" | tail -n 1); then
-    count "$stage" $((total - nfail)) "$nfail"
+    # A skipped test did not pass: "  437 - Suite.Name (Skipped)".
+    nskip=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log")
+    count "$stage" $((total - nfail - nskip)) "$nfail" "${nskip#0}"
   elif grep -q 'No tests were found' "$log"; then
     count "$stage" 0 0
   else
     count "$stage" 0 1
   fi
+}
+
+# live_x11_tests OUT: the X11 panel and desktop tests on a throw-away desktop
+# of their own (they take its panel off and put it back; the desktop window
+# they hide is one they open themselves). Each test gives a PASS or FAIL
+# line in OUT/results.log; one that skips there failed, as does finding none.
+live_x11_tests() {
+  local out=$1 home status npass nfail
+  rm -rf "$out"
+  mkdir -p "$out"
+  if ! desktop_start "$out/desktop"; then
+    count "end-to-end, live X11" 0 1
+    return
+  fi
+  home="$scratch/live-x11/home"
+  mkdir -p "$home/.config"
+  HOME=$home XDG_CONFIG_HOME=$home/.config QT_QPA_PLATFORM=offscreen LUMBRA_X11_TEST_DISPLAY=$DISPLAY \
+    "$repo/build/lumbra_tests" --gtest_filter='X11ShellWindowsLive.*' --gtest_output="xml:$out/results.xml" \
+    >"$out/gtest.log" 2>&1
+  status=$?
+  desktop_stop
+  python3 - "$out/results.xml" <<'PY' | tee "$out/results.log"
+import sys
+import xml.etree.ElementTree as ET
+try:
+    cases = ET.parse(sys.argv[1]).getroot().iter("testcase")
+except (OSError, ET.ParseError) as e:
+    print("FAIL live-x11-results: %s" % e)
+    sys.exit()
+seen = 0
+for case in cases:
+    seen += 1
+    name = "%s.%s" % (case.get("classname"), case.get("name"))
+    failure = case.find("failure")
+    if failure is not None:
+        lines = (failure.get("message") or "failed").splitlines()
+        print("FAIL %s: %s" % (name, "; ".join(l.strip() for l in lines)[:300]))
+    elif case.get("result") == "skipped" or case.find("skipped") is not None:
+        print("FAIL %s: skipped on a desktop made for it" % name)
+    else:
+        print("PASS %s" % name)
+if not seen:
+    print("FAIL live-x11-results: no X11ShellWindowsLive tests ran")
+PY
+  npass=$(grep -c '^PASS ' "$out/results.log")
+  nfail=$(grep -c '^FAIL ' "$out/results.log")
+  # A run that died without reporting a failure still failed.
+  if ((status != 0 && nfail == 0)); then nfail=1; fi
+  count "end-to-end, live X11" "$npass" "$nfail"
 }
 
 note "layer check"
@@ -137,6 +188,7 @@ mkdir -p "$e2e"
 unset DISPLAY
 if desktop_start "$e2e/desktop"; then
   python3 "$repo/tests/e2e/lumbra_e2e.py" --binary "$repo/build/lumbra" --out "$e2e" \
+    --sanitizer-binary "$repo/build-asan/lumbra" \
     | tee "$e2e/results.log"
   e2e_status=${PIPESTATUS[0]}
   desktop_stop
@@ -148,6 +200,9 @@ if desktop_start "$e2e/desktop"; then
 else
   count "end-to-end" 0 1
 fi
+
+note "live X11 tests (virtual desktop)"
+live_x11_tests "$e2e/x11-live"
 
 # desktops_e2e: the same table of commands on Xfce, KDE Plasma, GNOME on X11
 # and a Wayland session, each started headless as a user of its own.

@@ -18,7 +18,8 @@ class TPosSaver : public TComponent {
   void SetIniName(const std::string& value) { FIniName = value; }
 
   // Moves and sizes the owner form from the file, one property after the
-  // other; a missing or bad value leaves its property as it is.
+  // other; a missing or bad value leaves its property as it is. A place off
+  // every screen is then brought onto the nearest screen's work area.
   void LoadPosition();
   // Writes the owner form's place and size; a failed write raises
   // EIniFileException "Unable to write to <path>" and the keys after it are

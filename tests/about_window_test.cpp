@@ -3,6 +3,8 @@
 // state set aside, closed by a click on its free surface only.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/core/user/windows.h"
@@ -55,7 +57,10 @@ TEST_F(AboutWindow, TheSplashSetsTheMainWindowsTopMostStateAsideForThreeSeconds)
   EXPECT_EQ(Form2->Width(), 313);
   EXPECT_EQ(Form2->Left(), (GetSystemMetrics(SM_CXSCREEN) - 313) / 2);
   EXPECT_EQ(Form2->Top(), (GetSystemMetrics(SM_CYSCREEN) - 110) / 2);
-  EXPECT_EQ(m.display.windows[Form2->Handle()].owner, Application()->Handle());
+  // It belongs to the application's window, which is never on screen: there
+  // it is the main window's dependent, and window lists leave it out.
+  EXPECT_EQ(GetWindowLongA(Form2->Handle(), GWL_HWNDPARENT), static_cast<LONG>(Application()->Handle()));
+  EXPECT_EQ(m.display.windows[Form2->Handle()].owner, Form1->Handle());
   EXPECT_EQ(m.display.windows[Form1->Handle()].owner, HWND(0));
 
   m.Advance(2999);
@@ -112,6 +117,41 @@ TEST_F(AboutWindow, ATopMostChangeWhileShownIsUndoneWhenItCloses) {
   Form2->Close();
   EXPECT_FALSE(Shown());
   EXPECT_FALSE(MainOnTop()) << "the state saved when it was shown comes back";
+}
+
+// What is saved is the user's choice, not the state the about window holds
+// aside while it is up.
+TEST(AboutWindowAtClose, TheSavedOnTopSettingIsTheUsersChoice) {
+  enum class Close { ExitDuringSplash, ExitAfterAbout, AltF4, ExitAfterSplash };
+  const struct {
+    Close close;
+    const char* name;
+  } closes[] = {{Close::ExitDuringSplash, "Exit during the splash"},
+                {Close::ExitAfterAbout, "Exit after About"},
+                {Close::AltF4, "Alt+F4"},
+                {Close::ExitAfterSplash, "Exit after the splash"}};
+  for (const auto& c : closes) {
+    for (const std::string ontop : {"true", "false"}) {
+      SCOPED_TRACE(std::string(c.name) + ", ontop " + ontop);
+      sim::SimMachine m;
+      ShipIconFiles(m.process.files);
+      m.user.putString("Software\\lumbra", "ontop", ontop);
+      Application()->Initialize();
+      Application()->CreateForm(Form1);
+      Application()->CreateForm(Form2);
+      m.Advance(c.close == Close::ExitDuringSplash ? 1000 : 3000);
+      if (c.close == Close::ExitAfterAbout) Form1->LabelEffect3->Click();
+      if (c.close == Close::AltF4)
+        HostSendMessage(Form1->Handle(), WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(ssAlt));
+      else
+        Form1->LabelEffect1->Click();
+      m.Serve();
+      EXPECT_TRUE(Application()->Terminated());
+      EXPECT_EQ(m.user.getString("Software\\lumbra", "ontop"), ontop);
+      Form1 = nullptr;
+      Form2 = nullptr;
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/core/user/display_bridge.h"
 #include "platform/core/user/windows.h"
 #include "platform/core/user/winhelp.h"
+#include "platform/core/vcl/inifiles.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/shipped_files.h"
 
@@ -78,6 +79,55 @@ TEST_F(Commands, ExpandGrowsAndShrinksOnTheLeftKeepingTheRightEdge) {
   EXPECT_EQ(Outer().left, narrow.left);
   EXPECT_EQ(Outer().right, narrow.right);
   EXPECT_EQ(ExtendedSetting, "false");
+}
+
+// Widening moves the window left only as far as its screen's work area has
+// room; "&Less Info" moves it back by as much, and the close saves the wide
+// window's left edge.
+TEST(ExpandAtTheScreensEdge, StaysOnTheWorkAreaAndComesBackWhereItBegan) {
+  const HostMonitor primary{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 740}};
+  const HostMonitor leftPanel{RECT{0, 0, 1024, 768}, RECT{48, 0, 1024, 768}};
+  const HostMonitor second{RECT{1024, 0, 2304, 1024}, RECT{1024, 0, 2304, 1024}};
+  const struct Case {
+    std::vector<HostMonitor> monitors;
+    int narrowLeft;
+    int wideLeft;
+  } cases[] = {
+      {{primary}, 0, 0},
+      {{primary}, 100, 0},
+      {{primary}, 243, 0},
+      {{primary}, 600, 357},
+      {{leftPanel}, 100, 48},
+      {{leftPanel}, 400, 157},
+      {{primary, second}, 1024, 1024},
+      {{primary, second}, 1100, 1024},
+      {{primary, second}, 1400, 1157},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "narrow left " << c.narrowLeft << " on " << c.monitors.size() << " monitors");
+    sim::SimMachine m;
+    ShipIconFiles(m.process.files);
+    m.display.attached = c.monitors;
+    Application()->Initialize();
+    Application()->CreateForm(Form1);
+    Form1->SetLeft(c.narrowLeft);
+    const int right = Form1->Left() + Form1->Width();
+
+    Form1->expand->Click();
+    EXPECT_EQ(Form1->Left(), c.wideLeft);
+    EXPECT_EQ(Form1->ClientWidth(), 389);
+    EXPECT_EQ(Form1->Left() + Form1->Width(), right - (c.narrowLeft - c.wideLeft) + 243);
+    Form1->expand->Click();
+    EXPECT_EQ(Form1->Left(), c.narrowLeft);
+    EXPECT_EQ(Form1->Left() + Form1->Width(), right);
+
+    Form1->expand->Click();
+    Form1->LabelEffect1->Click();
+    m.Serve();
+    ASSERT_TRUE(Application()->Terminated());
+    EXPECT_EQ(TIniFile(Form1->pos->PositionFilePath()).ReadInteger("TPosSave", "Left", -9999), c.wideLeft);
+    Form1 = nullptr;
+  }
 }
 
 TEST_F(Commands, TopperCaptionAndHintNameTheNextClick) {
@@ -157,6 +207,32 @@ TEST_F(Commands, MinimizeLeavesNoTaskbarEntryAndTheTrayClickBringsTheWindowBack)
   EXPECT_TRUE(Window().visible);
   EXPECT_FALSE(Window().taskbarEntry);
   EXPECT_EQ(m.display.foreground, Form1->Handle());
+}
+
+// A desktop without a notification area: the minimized window keeps a
+// taskbar entry to come back from, and loses it again once back.
+TEST_F(Commands, WithoutANotificationAreaMinimizeKeepsAWayBack) {
+  m.tray.available = false;
+  Form1->Minimize1->Click();
+  m.Serve();
+  EXPECT_TRUE(IsIconic(App()));
+  EXPECT_TRUE(Window().minimized);
+  EXPECT_TRUE(Window().taskbarEntry);
+
+  // The entry clicked: the window system restores the window.
+  HostMinimizedChanged(Form1->Handle(), false);
+  m.Serve();
+  EXPECT_FALSE(Application()->Minimized());
+  EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+  EXPECT_FALSE(Window().minimized);
+  EXPECT_FALSE(Window().taskbarEntry);
+
+  // A tray that turns up later: the next minimize goes to it.
+  m.tray.available = true;
+  Form1->Minimize1->Click();
+  m.Serve();
+  EXPECT_TRUE(Window().minimized);
+  EXPECT_FALSE(Window().taskbarEntry);
 }
 
 TEST_F(Commands, TheWindowSystemMinimizingTheWindowMinimizesTheProgram) {

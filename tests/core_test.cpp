@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/user/monitors.h"
 #include "platform/core/user/windows.h"
 #include "platform/core/vcl/classes.h"
 #include "platform/core/vcl/exceptions.h"
@@ -269,6 +270,57 @@ TEST_F(Core, FormGeometryHasWin32SemanticsAndReachesTheDisplay) {
   HostWindowMoved(h, 30, 40);
   EXPECT_EQ(f->Left(), 30);
   EXPECT_EQ(f->Top(), 40);
+}
+
+// Two monitors side by side, the primary with a panel along its bottom.
+TEST_F(Core, MonitorsAnswerForRectanglesAndWindowsAsWin32Does) {
+  m.display.attached = {HostMonitor{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 740}},
+                        HostMonitor{RECT{1024, 0, 2304, 1024}, RECT{1024, 0, 2304, 1024}}};
+  const struct Case {
+    RECT r;
+    DWORD flags;
+    HMONITOR expected;
+  } cases[] = {
+      {{10, 10, 100, 100}, MONITOR_DEFAULTTONULL, 1},
+      {{1000, 0, 1100, 10}, MONITOR_DEFAULTTONULL, 2},  // more of it on the second
+      {{3000, 0, 3100, 10}, MONITOR_DEFAULTTONULL, 0},
+      {{3000, 0, 3100, 10}, MONITOR_DEFAULTTOPRIMARY, 1},
+      {{3000, 0, 3100, 10}, MONITOR_DEFAULTTONEAREST, 2},
+      {{-500, 900, -400, 950}, MONITOR_DEFAULTTONEAREST, 1},
+      {{500, 1100, 600, 1200}, MONITOR_DEFAULTTONEAREST, 1},  // 332 below the primary; farther from the second
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MonitorFromRect(&c.r, c.flags), c.expected) << c.r.left << "," << c.r.top << " flags " << c.flags;
+
+  MONITORINFO info;
+  ASSERT_TRUE(GetMonitorInfoA(1, &info));
+  EXPECT_EQ(info.rcMonitor, (RECT{0, 0, 1024, 768}));
+  EXPECT_EQ(info.rcWork, (RECT{0, 0, 1024, 740}));
+  EXPECT_EQ(info.dwFlags, MONITORINFOF_PRIMARY);
+  ASSERT_TRUE(GetMonitorInfoA(2, &info));
+  EXPECT_EQ(info.dwFlags, 0u);
+  EXPECT_FALSE(GetMonitorInfoA(3, &info));
+  EXPECT_FALSE(GetMonitorInfoA(0, &info));
+
+  HWND h = CreateWindowExA(0, "Test", "", 0, 1500, 100, 200, 100);
+  EXPECT_EQ(MonitorFromWindow(h, MONITOR_DEFAULTTONULL), 2u);
+  EXPECT_EQ(MonitorFromWindow(h + 1000, MONITOR_DEFAULTTONEAREST), 0u);
+  std::vector<HMONITOR> met;
+  const RECT clip{1000, 0, 1010, 10};
+  EnumDisplayMonitors(&clip, [&](HMONITOR mon, const RECT&) {
+    met.push_back(mon);
+    return TRUE;
+  });
+  EXPECT_EQ(met, (std::vector<HMONITOR>{1}));
+  met.clear();
+  EnumDisplayMonitors(nullptr, [&](HMONITOR mon, const RECT&) {
+    met.push_back(mon);
+    return TRUE;
+  });
+  EXPECT_EQ(met, (std::vector<HMONITOR>{1, 2}));
+
+  m.display.attached.clear();
+  EXPECT_EQ(MonitorFromRect(&cases[0].r, MONITOR_DEFAULTTONEAREST), 0u);
 }
 
 TEST_F(Core, ClosingTheMainFormEndsTheLoopAndAskedFormsMayRefuse) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "app/Unit2.h"
 #include "controls/LblEffct.h"
 #include "platform/core/user/windows.h"
 #include "platform/core/vcl/forms.h"
@@ -517,7 +518,10 @@ class MainWindowEffectLabels : public ::testing::Test {
     Form1->SetClientWidth(389);
     Form1->PaintTo(image);
   }
-  void TearDown() override { Form1 = nullptr; }
+  void TearDown() override {
+    Form1 = nullptr;
+    Form2 = nullptr;
+  }
 
   // Every pixel of the control in the caption's colour, in form coordinates.
   std::vector<QPoint> CaptionInk(TControl* c) {
@@ -536,27 +540,44 @@ class MainWindowEffectLabels : public ::testing::Test {
     return false;
   }
   TColor At(QPoint p) { return QRgbToColor(image.pixel(p)); }
+  // Sunken maroon, as the image shows it: under every maroon pixel, one
+  // step down and right, lies the red layer (or more caption), unless the
+  // control's edge cuts it off there; the white one lies up and left.
+  void ExpectSunkenMaroonTitle(TLabelEffect* title) {
+    EXPECT_EQ(title->EffectStyle(), esSunken);
+    EXPECT_EQ(title->ColourScheme(), csCustom);
+    EXPECT_EQ(title->ColourHighlight(), clRed);
+    EXPECT_EQ(title->ColourShadow(), clWhite);
+    EXPECT_EQ(title->Font().Color(), clMaroon);
+    const POINT o = title->OriginInForm();
+    const QRect inside(o.x, o.y, title->Width(), title->Height());
+    const std::vector<QPoint> ink = CaptionInk(title);
+    ASSERT_GT(ink.size(), 100u);
+    for (const QPoint& p : ink) {
+      const TColor below = At(p + QPoint(1, 1)), above = At(p - QPoint(1, 1));
+      if (inside.contains(p + QPoint(1, 1))) {
+        ASSERT_TRUE(below == clRed || below == clMaroon) << p.x() << "," << p.y();
+      }
+      ASSERT_TRUE(above == clWhite || above == clRed || above == clMaroon) << p.x() << "," << p.y();
+    }
+    EXPECT_TRUE(AnyOf(title, clWhite));
+  }
 
   sim::SimMachine m;
   QImage image;
 };
 
-// The title is sunken: under every maroon pixel, one step down and right,
-// lies the red layer (or more caption); the white one lies up and left.
 TEST_F(MainWindowEffectLabels, TitleBandIsSunkenMaroonWithRedAndWhiteLayers) {
-  TLabelEffect* title = Form1->titlebar;
-  EXPECT_EQ(title->EffectStyle(), esSunken);
-  EXPECT_EQ(title->ColourScheme(), csCustom);
-  EXPECT_EQ(title->Font().Color(), clMaroon);
-  EXPECT_EQ(title->Height(), 27);
-  const std::vector<QPoint> ink = CaptionInk(title);
-  ASSERT_GT(ink.size(), 100u);
-  for (const QPoint& p : ink) {
-    const TColor below = At(p + QPoint(1, 1)), above = At(p - QPoint(1, 1));
-    ASSERT_TRUE(below == clRed || below == clMaroon) << p.x() << "," << p.y();
-    ASSERT_TRUE(above == clWhite || above == clRed || above == clMaroon) << p.x() << "," << p.y();
-  }
-  EXPECT_TRUE(AnyOf(title, clWhite));
+  EXPECT_EQ(Form1->titlebar->Height(), 27);
+  ExpectSunkenMaroonTitle(Form1->titlebar);
+}
+
+// The splash and about window's title has the same look.
+TEST_F(MainWindowEffectLabels, AboutWindowTitleIsSunkenMaroonWithRedAndWhiteLayers) {
+  Application()->CreateForm(Form2);
+  Form2->PaintTo(image);
+  EXPECT_EQ(Form2->LabelEffect2->Caption(), "LUMBRA '98 Deluxe");
+  ExpectSunkenMaroonTitle(Form2->LabelEffect2);
 }
 
 // The five buttons are raised: white above left of their caption, black

@@ -36,6 +36,8 @@ TEST(IniText, FindsValuesAsWindowsReadsThem) {
       "quoted=\"  kept  \"\n"
       "half='open\n"
       "empty=\n"
+      "blank=\"\"\n"
+      "single=''\n"
       "; hidden=1\n"
       "stray line\n"
       "eq=a=b\n"
@@ -52,6 +54,8 @@ TEST(IniText, FindsValuesAsWindowsReadsThem) {
       {"Main", "quoted", "  kept  "},       // quotes go, what they held stays
       {"Main", "half", "'open"},
       {"Main", "empty", ""},
+      {"Main", "blank", ""},  // a pair of quotes holding nothing
+      {"Main", "single", ""},
       {"Main", "; hidden", std::nullopt},  // comments are no keys
       {"Main", "stray line", std::nullopt},
       {"Main", "eq", "a=b"},
@@ -253,6 +257,49 @@ TEST_F(ProfileFiles, TheFileGoesToTheUsersConfigurationWhenTheProgramsDirectoryI
   ASSERT_TRUE(Put("TPosSave", "Top", "3", own + "lumbra.ini"));
   EXPECT_EQ(ReadText(own + "lumbra.ini"), "[TPosSave]\nTop=3\n");
   EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// An installed copy's directory is the system's even where the user (root)
+// may write there: its file is the user's own. A copy that is not installed
+// keeps it beside itself.
+TEST_F(ProfileFiles, AnInstalledCopyKeepsItsFileInTheUsersConfiguration) {
+  struct RestoreXdg {
+    const bool had = std::getenv("XDG_CONFIG_HOME") != nullptr;
+    const std::string keep = had ? std::getenv("XDG_CONFIG_HOME") : "";
+    ~RestoreXdg() { had ? setenv("XDG_CONFIG_HOME", keep.c_str(), 1) : unsetenv("XDG_CONFIG_HOME"); }
+  } restore;
+  setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+  const std::string own = (dir / "cfg" / "lumbra").string() + "/";
+  const struct Case {
+    const char* what;
+    const char* programDir;
+    const char* installedData;  // made beside it when given
+    bool installed;
+  } cases[] = {
+      {"a build tree", "src/build/", nullptr, false},
+      {"an unpacked copy", "unpacked/lumbra-0.1/", nullptr, false},
+      {"a bin/ without the installed data", "tools/bin/", nullptr, false},
+      {"staged under a DESTDIR", "stage/usr/bin/", "stage/usr/share/lumbra/", true},
+      {"installed to ~/.local", "home/.local/bin/", "home/.local/share/lumbra/", true},
+      {"the build's own bin directory", "prefix/bin/", nullptr, true},
+  };
+  const linuxp::InstallPlaces places({(dir / "prefix" / "bin").string()});
+  for (const Case& c : cases) {
+    const std::string programDir = (dir / c.programDir).string();
+    fs::create_directories(programDir);
+    if (c.installedData) fs::create_directories(dir / c.installedData);
+    linuxp::LinuxProcess process(nullptr, places);
+    EXPECT_TRUE(process.directoryWritable(programDir)) << c.what;
+    EXPECT_EQ(process.installedProgramDirectory(programDir), c.installed) << c.what;
+  }
+  EXPECT_EQ(GetPrivateProfileDirectory((dir / "stage/usr/bin/").string()), own);
+  EXPECT_EQ(GetPrivateProfileDirectory((dir / "src/build/").string()), (dir / "src/build/").string());
+  // The system's program directories, however the machine links them.
+  for (const char* system : {"/usr/bin/", "/usr/bin", "/bin/", "/usr/local/bin/"}) {
+    if (!fs::is_directory(system)) continue;
+    EXPECT_TRUE(linuxp::InstallPlaces::Default().holds(system)) << system;
+  }
+  EXPECT_FALSE(linuxp::InstallPlaces::Default().holds(""));
 }
 
 // A file that can't be used reads as empty; the first write moves it aside

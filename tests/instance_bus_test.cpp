@@ -3,6 +3,7 @@
 // (helpers built beside the test binary), holders that end, posts and the
 // peers a holder must not hear. Also where markers live and when the
 // runtime directory is refused.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -91,20 +93,72 @@ class RuntimeDir : public ::testing::Test {
   TempTree tree{"rundir"};
   std::string tmp = tree.path().string();
   std::string fallback = tmp + "/lumbra-" + std::to_string(geteuid());
+  // The login manager's root, with no directory of ours unless a test makes it.
+  RuntimeRoots roots{tmp + "/run/user", tmp};
+  std::string session = roots.userRun + "/" + std::to_string(geteuid());
 };
 
 TEST_F(RuntimeDir, XdgDirectoryUsedAndMadePrivate) {
   std::string error;
-  EXPECT_EQ(RuntimeDirectoryFor(tmp.c_str(), "/nonexistent", &error), tmp + "/lumbra/") << error;
+  EXPECT_EQ(RuntimeDirectoryFor(tmp.c_str(), {"/nonexistent", "/nonexistent"}, &error), tmp + "/lumbra/") << error;
   EXPECT_EQ(fs::status(tmp + "/lumbra").permissions(), fs::perms::owner_all);
 }
 
 TEST_F(RuntimeDir, RelativeOrMissingXdgFallsBackToSharedTmp) {
   for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
     std::string error;
-    EXPECT_EQ(RuntimeDirectoryFor(xdg, tmp, &error), fallback + "/") << error;
+    EXPECT_EQ(RuntimeDirectoryFor(xdg, roots, &error), fallback + "/") << error;
   }
   EXPECT_EQ(fs::status(fallback).permissions(), fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(roots.userRun));  // the login manager's to make
+}
+
+// Without $XDG_RUNTIME_DIR (sudo -u, cron, startx) a copy still meets the one
+// a desktop session started, in the session's directory, when that is the
+// user's own; else it goes to the shared fallback.
+TEST_F(RuntimeDir, UnsetXdgUsesTheSessionsDirectoryOnlyWhenItIsTheUsersOwn) {
+  const bool root = geteuid() == 0;
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    bool used;
+  } cases[] = {
+      {"private", [&] { MakeDirectory(session, 0700); }, true},
+      {"open to the group", [&] { MakeDirectory(session, 0750); }, false},
+      {"open to others", [&] { MakeDirectory(session, 0701); }, false},
+      {"a link to a private directory",
+       [&] {
+         MakeDirectory(tmp + "/elsewhere", 0700);
+         fs::create_directory_symlink(tmp + "/elsewhere", session);
+       },
+       false},
+      {"a file", [&] { tree.write(fs::relative(session, tmp), "x"); }, false},
+      {"another user's (as root only)",
+       [&] {
+         MakeDirectory(session, 0700);
+         if (root) {
+           ASSERT_EQ(chown(session.c_str(), kNobody, kNobody), 0);
+         }
+       },
+       !root},
+  };
+  for (const auto& c : cases) {
+    tree.remove("run");
+    tree.remove("elsewhere");
+    tree.remove(fs::path(fallback).filename());
+    fs::create_directories(roots.userRun);
+    c.make();
+    std::string error;
+    EXPECT_EQ(RuntimeDirectoryFor(nullptr, roots, &error), (c.used ? session + "/lumbra" : fallback) + "/")
+        << c.what << ": " << error;
+  }
+  // Set, $XDG_RUNTIME_DIR wins over the session's directory.
+  tree.remove("run");
+  fs::create_directories(roots.userRun);
+  MakeDirectory(session, 0700);
+  const std::string xdg = tmp + "/xdg";
+  MakeDirectory(xdg, 0700);
+  EXPECT_EQ(RuntimeDirectoryFor(xdg.c_str(), roots, nullptr), xdg + "/lumbra/");
 }
 
 TEST_F(RuntimeDir, PlantedFallbackRefused) {
@@ -113,6 +167,8 @@ TEST_F(RuntimeDir, PlantedFallbackRefused) {
     std::function<void()> plant;
   } cases[] = {
       {"open to others", [&] { MakeDirectory(fallback, 0755); }},
+      {"readable by the group", [&] { MakeDirectory(fallback, 0750); }},
+      {"open to the group", [&] { MakeDirectory(fallback, 0770); }},
       {"open to all, sticky", [&] { MakeDirectory(fallback, 01777); }},
       {"a link to a private directory",
        [&] {
@@ -125,7 +181,7 @@ TEST_F(RuntimeDir, PlantedFallbackRefused) {
     tree.remove(fs::path(fallback).filename());
     c.plant();
     std::string error;
-    EXPECT_EQ(RuntimeDirectoryFor(nullptr, tmp, &error), "") << c.what;
+    EXPECT_EQ(RuntimeDirectoryFor(nullptr, roots, &error), "") << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
   }
 }
@@ -135,7 +191,7 @@ TEST_F(RuntimeDir, FallbackOfAnotherOwnerRefused) {
   MakeDirectory(fallback, 0700);
   ASSERT_EQ(chown(fallback.c_str(), kNobody, kNobody), 0);
   std::string error;
-  EXPECT_EQ(RuntimeDirectoryFor(nullptr, tmp, &error), "");
+  EXPECT_EQ(RuntimeDirectoryFor(nullptr, roots, &error), "");
   EXPECT_NE(error.find("another user"), std::string::npos) << error;
 }
 
@@ -416,23 +472,37 @@ TEST_F(InstanceBusTest, PeerOfAnotherUserIsNotHeard) {
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, paths.socket.c_str(), paths.socket.size() + 1);
 
+  int sent[2];
+  ASSERT_EQ(pipe2(sent, O_CLOEXEC), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    close(sent[0]);
     if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
         setresuid(kNobody, kNobody, kNobody) != 0)
       _exit(2);
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(3);
     if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) _exit(4);
+    const char done = 1;
+    if (write(sent[1], &done, 1) != 1) _exit(6);
     char byte;
     const ssize_t n = recv(fd, &byte, 1, 0);  // closed by the holder without a word
     _exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 5);
   }
+  // The holder accepts only while this thread turns the event loop: not
+  // before the message is in the socket, or its close could come first and
+  // fail the send.
+  close(sent[1]);
+  char done = 0;
+  while (read(sent[0], &done, 1) < 0 && errno == EINTR) {
+  }
+  close(sent[0]);
   int status = -1;
   ASSERT_TRUE(TurnEventLoopUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
   EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: cannot become another user, 3: no connection, 4: not sent, 5: not closed";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "2: cannot become another user, 3: no connection, 4: not sent, 5: not closed, 6: cannot tell";
   chmod(dir_.c_str(), 0700);
   chmod(tree_.path().c_str(), 0700);
 

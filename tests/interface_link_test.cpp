@@ -98,6 +98,9 @@ TEST(InterfaceLink, EachKindOfInterfaceAsTheDialupOperationsSeeIt) {
       {"enp4s0", true, false, 0, 0, 0},
       // A tunnel: state unknown, carrier present.
       {"tun0", true, true, 0, 70, 80},
+      // Tunnels in state unknown without carrier, or with none to read: down.
+      {"tun1", true, false, 0, 0, 0},
+      {"tun2", true, false, 0, 0, 0},
       // 10 Gbit/s, beyond the record's 32 bits: as fast as the graph draws.
       {"veth0", true, true, 80'000, 10, 20},
       // No such interface, and names that are no interface's: no program.
@@ -106,6 +109,20 @@ TEST(InterfaceLink, EachKindOfInterfaceAsTheDialupOperationsSeeIt) {
       {"averyveryverylongname", false, false, 0, 0, 0},
   };
   Tree t;
+  const struct Tunnel {
+    const char* name;
+    const char* index;
+    const char* carrier;  // null: no file
+  } tunnels[] = {{"tun1", "6\n", "0\n"}, {"tun2", "7\n", nullptr}};
+  for (const Tunnel& tunnel : tunnels) {
+    const std::string dir = std::string("sys/class/net/") + tunnel.name + "/";
+    t.write(dir + "ifindex", tunnel.index);
+    t.write(dir + "type", "65534\n");
+    t.write(dir + "operstate", "unknown\n");
+    if (tunnel.carrier) t.write(dir + "carrier", tunnel.carrier);
+    t.write(dir + "statistics/rx_bytes", "1\n");
+    t.write(dir + "statistics/tx_bytes", "2\n");
+  }
   for (const Case& c : cases) {
     Seen s = look(*reader(t, c.link));
     EXPECT_EQ(s.program, c.program) << c.link;
@@ -180,6 +197,33 @@ TEST(DefaultRoute, TheLowestMetricDefaultOfIpv4ElseIpv6) {
   EXPECT_EQ(route.interface(), "");
   t.remove("proc/net");
   EXPECT_EQ(route.interface(), "");
+}
+
+// Of several defaults the lowest metric; of equals, the first listed.
+TEST(DefaultRoute, TheLowestMetricOfEachTableTheFirstOfEquals) {
+  const std::string v4Head = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+  const auto v4 = [](const char* name, const char* metric) {
+    return std::string(name) + "\t00000000\t0101A8C0\t0003\t0\t0\t" + metric + "\t00000000\t0\t0\t0\n";
+  };
+  const auto v6 = [](const char* name, const char* metric) {
+    return "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+           "fe800000000000000000000000000001 " +
+           std::string(metric) + " 00000001 00000000 00450003 " + name + "\n";
+  };
+  const struct Case {
+    const char* what;
+    std::string ipv4, ipv6;
+    const char* expected;
+  } cases[] = {
+      {"IPv4, a lower metric later", v4Head + v4("wlan0", "600") + v4("eth0", "100"), "", "eth0"},
+      {"IPv4, equal metrics", v4Head + v4("eth0", "100") + v4("wlan0", "100"), "", "eth0"},
+      {"IPv6, a lower metric later", "", v6("wlan0", "00000400") + v6("eth0", "00000100"), "eth0"},
+      {"IPv6, equal metrics", "", v6("eth0", "00000100") + v6("wlan0", "00000100"), "eth0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DefaultRoute::FromIpv4Table(c.ipv4), c.ipv6.empty() ? c.expected : "") << c.what;
+    EXPECT_EQ(DefaultRoute::FromIpv6Table(c.ipv6), c.ipv6.empty() ? "" : c.expected) << c.what;
+  }
 }
 
 // In a network namespace of a child's own: the fixture's table is read

@@ -157,7 +157,8 @@ TEST(BootCapability, TheProcessTokenIsAvailable) { EXPECT_TRUE(LogindPower().tok
 
 TEST(BootCapability, RaisedAndDroppedWhenPermittedNothingElseTouched) {
   if (!BootIn(CAP_PERMITTED)) GTEST_SKIP() << "CAP_SYS_BOOT is not permitted here (run as root)";
-  bool dropped = false, droppedOut = true, raised = false, raisedIn = false, restored = false;
+  PrivilegeChange dropped = PrivilegeChange::Failed, raised = PrivilegeChange::Failed;
+  bool droppedOut = true, raisedIn = false, restored = false;
   InOwnThread([&] {
     LogindPower power;
     Caps before(cap_get_proc());
@@ -168,15 +169,16 @@ TEST(BootCapability, RaisedAndDroppedWhenPermittedNothingElseTouched) {
     Caps after(cap_get_proc());
     restored = cap_compare(before.get(), after.get()) == 0;
   });
-  EXPECT_TRUE(dropped);
+  EXPECT_EQ(dropped, PrivilegeChange::Done);
   EXPECT_FALSE(droppedOut);
-  EXPECT_TRUE(raised);
+  EXPECT_EQ(raised, PrivilegeChange::Done);
   EXPECT_TRUE(raisedIn);
   EXPECT_TRUE(restored) << "a capability other than CAP_SYS_BOOT's effective flag changed";
 }
 
 TEST(BootCapability, NeverRaisedWhenNotPermitted) {
-  bool gaveUp = false, raised = false, raisedIn = true, dropped = false, permittedAgain = true;
+  PrivilegeChange raised = PrivilegeChange::Failed, dropped = PrivilegeChange::Failed;
+  bool gaveUp = false, raisedIn = true, permittedAgain = true;
   InOwnThread([&] {
     Caps caps(cap_get_proc());
     cap_value_t boot[] = {CAP_SYS_BOOT};
@@ -190,10 +192,10 @@ TEST(BootCapability, NeverRaisedWhenNotPermitted) {
     dropped = power.setShutdownPrivilege(false);
   });
   ASSERT_TRUE(gaveUp);
-  EXPECT_TRUE(raised) << "not granted is no failure";
+  EXPECT_EQ(raised, PrivilegeChange::NotGranted) << "not granted is no failure, and is told";
   EXPECT_FALSE(raisedIn);
   EXPECT_FALSE(permittedAgain);
-  EXPECT_TRUE(dropped);
+  EXPECT_EQ(dropped, PrivilegeChange::NotGranted);
 }
 
 }  // namespace

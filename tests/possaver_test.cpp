@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/vcl/exceptions.h"
 #include "platform/core/vcl/forms.h"
@@ -79,6 +80,41 @@ TEST_F(PosSaverTest, EachValueIsAppliedWhenItIsANumber) {
   }
 }
 
+// A place written under another session, with a monitor since unplugged or
+// at a larger resolution comes back onto the nearest screen's work area; a
+// place whose top band can still be grabbed stays exactly as saved.
+TEST_F(PosSaverTest, APlaceOffEveryScreenComesBackOntoTheNearestWorkArea) {
+  const HostMonitor primary{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 740}};  // a panel along the bottom
+  const HostMonitor second{RECT{1024, 0, 2304, 1024}, RECT{1024, 0, 2304, 1024}};
+  const struct Case {
+    const char* name;
+    std::vector<HostMonitor> monitors;
+    int top, left;
+    int expectedTop, expectedLeft;
+  } cases[] = {
+      {"on screen", {primary}, 100, 200, 100, 200},
+      {"partly off, band still grabbed", {primary}, -8, -100, -8, -100},
+      {"band just inside the right edge", {primary}, 720, 992, 720, 992},
+      {"off to the right", {primary}, 100, 3000, 100, 864},
+      {"off to the left", {primary}, 100, -500, 100, 0},
+      {"band too little on the left", {primary}, 100, -140, 100, 0},
+      {"below", {primary}, 2000, 300, 450, 300},
+      {"band under the panel", {primary}, 745, 300, 450, 300},
+      {"above", {primary}, -200, 300, 0, 300},
+      {"on the second monitor", {primary, second}, 500, 1500, 500, 1500},
+      {"second monitor unplugged", {primary}, 500, 1500, 450, 864},
+      {"off beyond the second monitor", {primary, second}, 100, 2600, 100, 2144},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.display.attached = c.monitors;
+    form->SetBounds(kStart.left, kStart.top, kStart.width, kStart.height);
+    File(kIniPath, "[TPosSave]\nTop=" + std::to_string(c.top) + "\nLeft=" + std::to_string(c.left) + "\n");
+    pos->LoadPosition();
+    EXPECT_EQ(Now(), (Bounds{c.expectedTop, c.expectedLeft, kStart.width, kStart.height}));
+  }
+}
+
 TEST_F(PosSaverTest, ADamagedFileGivesNothingAndIsMovedAsideAtTheSave) {
   const std::string damaged("[TPosSave]\nTop=1\0\n", 18);
   File(kIniPath, damaged);
@@ -124,6 +160,17 @@ TEST_F(PosSaverTest, AnUnwritableProgramDirectoryPutsTheFileInTheUsersConfigurat
   pos->SavePosition();
   EXPECT_EQ(File(own), "[TPosSave]\nTop=300\nLeft=-4\nWidth=160\nHeight=290\n");
   EXPECT_EQ(File(kIniPath), "[TPosSave]\nTop=5\n");
+}
+
+// An installed copy's directory is the system's: root may write there, but
+// its file is root's own all the same.
+TEST_F(PosSaverTest, AnInstalledCopyPutsTheFileInTheUsersConfigurationEvenWhereItMayWrite) {
+  m.process.program = "/usr/bin/lumbra";
+  const std::string own = m.process.configDirectory + "lumbra.ini";
+  EXPECT_EQ(pos->PositionFilePath(), own);
+  pos->SavePosition();
+  EXPECT_EQ(File(own), "[TPosSave]\nTop=40\nLeft=-4\nWidth=160\nHeight=290\n");
+  EXPECT_EQ(File("/usr/bin/lumbra.ini"), "<none>");
 }
 
 TEST_F(PosSaverTest, AFailedWriteRaisesAndStopsTheSave) {

@@ -1,5 +1,6 @@
 // The Linux dial-up source against fixture /proc, /sys and /run trees (and
 // copies of them changed by the test), and the meter running on it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,10 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -396,26 +397,35 @@ TEST(PppDialup, TheRealProcListsThisProgram) {
 // A child seen between its fork and its exec is looked at again, and once
 // gone it is no longer listed.
 TEST(PppDialup, AChildSeenBeforeItsExecIsFollowed) {
-  int go[2];
+  // The scans' clock stands at the child's start: it stays young, so every
+  // scan looks at it again, however long the machine stalls meanwhile.
+  const nanoseconds now = PppDialup::BootTime();
+  // `execd` closes in the child at its exec, after its executable link has
+  // changed.
+  int go[2], execd[2];
   ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe2(execd, O_CLOEXEC), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     char x;
     ::close(go[1]);
+    ::close(execd[0]);
     if (::read(go[0], &x, 1) == 1) ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(go[0]);
+  ::close(execd[1]);
   struct Cleanup {
     pid_t child;
-    int go;
+    int go, execd;
     ~Cleanup() {
       ::close(go);
+      ::close(execd);
       ::kill(child, SIGKILL);
       ::waitpid(child, nullptr, 0);
     }
-  } cleanup{child, go[1]};
+  } cleanup{child, go[1], execd[0]};
   const std::string exe = "/proc/" + std::to_string(child) + "/exe";
   const std::string sleepProgram = fs::canonical("/bin/sleep").string();
   auto exeNow = [&] {
@@ -423,10 +433,12 @@ TEST(PppDialup, AChildSeenBeforeItsExecIsFollowed) {
     return fs::read_symlink(exe, ec).string();
   };
 
-  PppDialup d;
+  PppDialup d("/proc", "/sys", "/run", [&now] { return now; });
   EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), fs::read_symlink("/proc/self/exe").string());
   ASSERT_EQ(::write(go[1], "x", 1), 1);
-  for (int i = 0; i < 500 && exeNow() != sleepProgram; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  char none;
+  while (::read(execd[0], &none, 1) < 0 && errno == EINTR) {
+  }
   ASSERT_EQ(exeNow(), sleepProgram);
   EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), sleepProgram);
   ::kill(child, SIGKILL);
@@ -488,39 +500,48 @@ TEST(PppDialup, ProcessesComeAndGo) {
 // the scan (then run as nobody) may not look into.
 TEST(PppDialup, AnotherUsersProgramIsFollowedThroughItsCommandLine) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-  int go[2];
+  // The scans' clock stands at the child's start: it stays young, so every
+  // scan looks at it again, however long the machine stalls meanwhile.
+  const nanoseconds now = PppDialup::BootTime();
+  // Each program says so once it runs (the first "sh", then "/bin/sh"), on
+  // `told`; the first goes on to the second when `go` gets a line.
+  int go[2], told[2];
   ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(told), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::dup2(go[0], 0);
+    ::dup2(told[1], 3);
+    ::close(go[0]);
     ::close(go[1]);
-    ::execl("/bin/sh", "sh", "-c", "read x; exec sleep 60", static_cast<char*>(nullptr));
+    ::close(told[0]);
+    ::close(told[1]);
+    ::execl("/bin/sh", "sh", "-c", "echo >&3; read x; exec /bin/sh -c 'echo >&3; read y'", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(go[0]);
+  ::close(told[1]);
   struct Cleanup {
     pid_t child;
-    int go;
+    int go, told;
     ~Cleanup() {
-      if (::geteuid() != 0) (void)::seteuid(0);
+      // The tests after this one must not run as nobody.
+      if (::geteuid() != 0 && ::seteuid(0) != 0) ADD_FAILURE() << "couldn't take root back";
       ::close(go);
+      ::close(told);
       ::kill(child, SIGKILL);
       ::waitpid(child, nullptr, 0);
     }
-  } cleanup{child, go[1]};
+  } cleanup{child, go[1], told[0]};
+  auto running = [&] {
+    char line = 0;
+    ssize_t n;
+    while ((n = ::read(told[0], &line, 1)) < 0 && errno == EINTR) {
+    }
+    return n == 1 && line == '\n';
+  };
   const std::string cmdline = "/proc/" + std::to_string(child) + "/cmdline";
-  auto firstArgument = [&] {
-    std::string text;
-    std::getline(std::ifstream(cmdline, std::ios::binary), text, '\0');
-    return text;
-  };
-  auto waitFor = [&](const std::string& program) {
-    for (int i = 0; i < 500 && firstArgument() != program; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return firstArgument() == program;
-  };
-  ASSERT_TRUE(waitFor("sh"));
   auto seen = [&](PppDialup& d) {
     auto snapshot = d.processSnapshot();
     if (!snapshot) return std::string("(no snapshot)");
@@ -535,13 +556,14 @@ TEST(PppDialup, AnotherUsersProgramIsFollowedThroughItsCommandLine) {
     }
     return false;
   };
-  PppDialup d;
+  ASSERT_TRUE(running());
+  PppDialup d("/proc", "/sys", "/run", [&now] { return now; });
   ASSERT_EQ(::seteuid(65534), 0);
   EXPECT_EQ(seen(d), "sh");
   EXPECT_TRUE(keptOpen());
   ASSERT_EQ(::write(go[1], "\n", 1), 1);
-  ASSERT_TRUE(waitFor("sleep"));
-  EXPECT_EQ(seen(d), "sleep");
+  ASSERT_TRUE(running());
+  EXPECT_EQ(seen(d), "/bin/sh");
   EXPECT_TRUE(keptOpen());
   ASSERT_EQ(::seteuid(0), 0);
   // Once it is gone its line is let go.

@@ -160,6 +160,32 @@ TEST_F(Settings, ClosingWithTheTitleOffPutsItBackAndWritesFalse) {
   EXPECT_EQ(Form1->Left(), 300);
 }
 
+// The window closed on a second monitor that is gone at the next start
+// comes up on the one that is left; while it is there, exactly where it was.
+TEST_F(Settings, APlaceOnAnUnpluggedMonitorComesBackAtTheNextStart) {
+  const HostMonitor primary{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}};
+  m.display.attached = {primary, HostMonitor{RECT{1024, 0, 2304, 1024}, RECT{1024, 0, 2304, 1024}}};
+  Create();
+  Form1->SetLeft(1500);
+  Form1->SetTop(500);
+  Form1->Close();
+  ASSERT_TRUE(Application()->Terminated());
+
+  for (bool plugged : {true, false}) {
+    SCOPED_TRACE(plugged ? "still there" : "unplugged");
+    Form1 = nullptr;
+    sim::SimMachine next;
+    next.process.files = m.process.files;
+    next.display.attached = m.display.attached;
+    if (!plugged) next.display.attached.pop_back();
+    Application()->Initialize();
+    Application()->CreateForm(Form1);
+    EXPECT_EQ(Form1->Left(), plugged ? 1500 : 1024 - Form1->Width());
+    EXPECT_EQ(Form1->Top(), plugged ? 500 : 768 - Form1->Height());
+  }
+  Form1 = nullptr;
+}
+
 TEST_F(Settings, TheTitleButtonNamesItsNextAction) {
   Create();
   const int height = Form1->Height();

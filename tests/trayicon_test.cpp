@@ -505,9 +505,10 @@ TEST(QtNotificationArea, TrayIsGivenEverySizeAsDrawn) {
   EXPECT_EQ(qAlpha(empty.pixmap(QSize(16, 16)).toImage().pixel(3, 3)), 0);
 }
 
-// Without a tray (the offscreen platform has none) every call fails
-// quietly, as the shell's would.
-TEST(QtNotificationArea, WithoutATrayEveryCallFailsQuietly) {
+// Without a tray (the offscreen platform has none) the add fails quietly, as
+// the shell's would; the icon waits for a tray, so it can still be changed
+// and taken away.
+TEST(QtNotificationArea, WithoutATrayTheAddFailsAndTheIconWaits) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) GTEST_SKIP() << "needs a GUI application";
   if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray is available here";
   sim::SimMachine m;
@@ -516,9 +517,12 @@ TEST(QtNotificationArea, WithoutATrayEveryCallFailsQuietly) {
   s.window = 0x1234;
   s.callbackMessage = WM_TRAYNOTIFY;
   s.tip = "tip";
+  EXPECT_FALSE(area.present());
   EXPECT_FALSE(area.add(s));
+  EXPECT_FALSE(area.add(s));
+  EXPECT_TRUE(area.modify(s));
+  EXPECT_TRUE(area.remove(s.window, s.id));
   EXPECT_FALSE(area.modify(s));
-  EXPECT_FALSE(area.remove(s.window, s.id));
 }
 
 }  // namespace

@@ -56,6 +56,18 @@ TEST_F(WinRebootTest, WithoutAProcessTokenOnlyTheRequestIsMade) {
   EXPECT_FALSE(boot.SetPrivilege(SE_SHUTDOWN_NAME, true));
 }
 
+// The call goes through where the right was never granted; only the last
+// error tells, and the component doesn't look at it.
+TEST_F(WinRebootTest, WithoutTheRightGrantedTheRequestStillGoesOutBetweenTheTwoAdjustments) {
+  m.power.privilegePermitted = false;
+  EXPECT_TRUE(boot.SetPrivilege(SE_SHUTDOWN_NAME, true));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ALL_ASSIGNED);
+  m.power.calls.clear();
+  EXPECT_TRUE(boot.ExitWin(5));
+  EXPECT_EQ(m.power.calls, (Calls{"enable", "PowerOff force", "disable"}));
+  EXPECT_EQ(m.power.privilegeAtRequest, std::vector<bool>{false});
+}
+
 TEST_F(WinRebootTest, AnUnknownPrivilegeIsNotAdjusted) {
   EXPECT_FALSE(boot.SetPrivilege("SeNoSuchPrivilege", true));
   EXPECT_TRUE(m.power.calls.empty());
@@ -81,6 +93,45 @@ TEST(TokenPrivileges, UnknownNamesFailAndPrivilegesNotHeldAreReportedNotAssigned
   EXPECT_EQ(GetLastError(), ERROR_NOT_ALL_ASSIGNED);
   EXPECT_TRUE(m.power.calls.empty());
   EXPECT_TRUE(CloseHandle(token));
+}
+
+// The shutdown privilege: in force as asked when the process was granted the
+// right; otherwise the call goes through, nothing changes, and the last error
+// says so, as Windows does for a privilege the token lacks.
+TEST(TokenPrivileges, TheShutdownPrivilegeIsReportedNotAssignedWhereTheRightIsNotGranted) {
+  const struct Case {
+    bool permitted;
+    bool enable;
+    DWORD error;
+    bool inForce;
+    DWORD previousCount;  // a previous state is given only for a change
+  } cases[] = {
+      {true, true, ERROR_SUCCESS, true, 1},
+      {true, false, ERROR_SUCCESS, false, 0},
+      {false, true, ERROR_NOT_ALL_ASSIGNED, false, 0},
+      {false, false, ERROR_NOT_ALL_ASSIGNED, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "permitted " << c.permitted << ", enable " << c.enable);
+    sim::SimMachine m;
+    m.power.privilegePermitted = c.permitted;
+    LUID luid;
+    ASSERT_TRUE(LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &luid));
+    HANDLE token = 0;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token));
+    TOKEN_PRIVILEGES record;
+    record.PrivilegeCount = 1;
+    record.Privileges[0].Luid = luid;
+    record.Privileges[0].Attributes = c.enable ? SE_PRIVILEGE_ENABLED : 0;
+    TOKEN_PRIVILEGES previous;
+    previous.PrivilegeCount = 7;
+    DWORD length = 0;
+    EXPECT_TRUE(AdjustTokenPrivileges(token, FALSE, &record, sizeof previous, &previous, &length));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(m.power.privilegeInForce, c.inForce);
+    EXPECT_EQ(previous.PrivilegeCount, c.previousCount);
+    EXPECT_TRUE(CloseHandle(token));
+  }
 }
 
 }  // namespace

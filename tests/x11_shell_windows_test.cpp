@@ -1,13 +1,17 @@
-// The X11 panel and desktop provider on a real X server with a real window
-// manager and panel. These run only when LUMBRA_X11_TEST_DISPLAY names a
-// throw-away desktop (they take its panel off and put it back), e.g.:
+// The X11 panel and desktop provider on a real X server. The first tests,
+// with a real window manager and panel, run only when
+// LUMBRA_X11_TEST_DISPLAY names a throw-away desktop (they take its panel
+// off and put it back), e.g.:
 //
 //   scripts/desktop.sh sh -c 'LUMBRA_X11_TEST_DISPLAY=$DISPLAY
 //     build/lumbra_tests --gtest_filter=X11ShellWindowsLive.*'
 //
+// scripts/test.sh runs them so in its end-to-end stage, where a skip fails.
+//
 // They watch the server through a connection of their own, not through the
 // provider: map states, the window manager's client list and work area, and
-// where the panel sits.
+// where the panel sits. The last starts a server of its own (Xvfb) when
+// there is one.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,6 +29,7 @@
 
 #include "platform/linux/hidden_windows_record.h"
 #include "platform/linux/x11_shell_windows.h"
+#include "tests/child_process.h"
 #include "tests/temp_tree.h"
 
 namespace lumbra {
@@ -75,8 +80,8 @@ class X11ShellWindowsLive : public ::testing::Test {
   }
 
   std::uint32_t atom(const char* name) {
-    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                                    nullptr);
+    auto* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
     const std::uint32_t a = r ? r->atom : 0;
     std::free(r);
     return a;
@@ -287,6 +292,126 @@ TEST_F(X11ShellWindowsLive, AKilledHidersPanelComesBackAtTheNextStartNotBefore) 
   ExpectPanelBack();
   EXPECT_FALSE(fs::exists(note()));
   EXPECT_FALSE(nextStart.setShown(ShellRole::Panel, true)) << "what it put back is not its own to put back again";
+}
+
+// ---- the display the program's own command line names -----------------------
+
+// A server of the test's own (Xvfb, no window manager) with a dock on it, and
+// the panel hider run as the program runs: the note names the display Qt
+// connected to, so the next start on that display puts a killed hider's
+// panel back, whatever $DISPLAY the first start had.
+class X11OwnServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "no Xvfb to start a server of the test's own";
+    server = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"sh", "-c", "exec Xvfb -displayfd 1 -nolisten tcp -screen 0 320x240x24 2>/dev/null"});
+    const std::optional<std::string> number = server->readLine(kServerPatience);
+    ASSERT_TRUE(number && !number->empty()) << "Xvfb didn't start";
+    display = ":" + *number;
+    c = xcb_connect(display.c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c)) << "can't reach " << display;
+    const std::uint32_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    dock = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, dock, root, 0, 0, 320, 20, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const std::uint32_t type = Atom("_NET_WM_WINDOW_TYPE"), typeDock = Atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dock, type, XCB_ATOM_ATOM, 32, 1, &typeDock);
+    xcb_map_window(c, dock);
+    ASSERT_EQ(MapState(), XCB_MAP_STATE_VIEWABLE);
+
+    chmod(runtime.path().c_str(), 0700);
+    Keep("DISPLAY");
+    Keep("XDG_RUNTIME_DIR");
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (c) xcb_disconnect(c);
+    // Ended, not killed: the server takes its socket and lock file away.
+    if (server) {
+      server->kill(SIGTERM);
+      server->wait();
+    }
+    for (const auto& [name, value] : kept) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+  }
+
+  static bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (std::size_t start = 0; start <= dirs.size();) {
+      const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+      if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+      start = end + 1;
+    }
+    return false;
+  }
+  void Keep(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    kept.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  std::uint32_t Atom(const char* name) {
+    auto* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const std::uint32_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+  }
+  // A round trip: the hider syncs with the server before it answers.
+  int MapState() {
+    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, dock), nullptr);
+    const int state = r ? r->map_state : -1;
+    std::free(r);
+    return state;
+  }
+  static std::unique_ptr<ChildProcess> StartHider(const std::vector<std::string>& qtOptions) {
+    std::vector<std::string> argv{BuiltProgram("lumbra_panel_hider")};
+    argv.insert(argv.end(), qtOptions.begin(), qtOptions.end());
+    auto hider = std::make_unique<ChildProcess>(argv);
+    EXPECT_EQ(hider->readLine(), "ready");
+    return hider;
+  }
+  std::string note() const { return (runtime / "lumbra" / "hidden-windows").string(); }
+
+  static constexpr std::chrono::seconds kServerPatience{10};
+  std::unique_ptr<ChildProcess> server;
+  std::string display;
+  xcb_connection_t* c = nullptr;
+  std::uint32_t dock = 0;
+  TempTree runtime{"x11-own-server"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> kept;
+};
+
+TEST_F(X11OwnServer, AKilledHidersPanelComesBackOnTheDisplayItsCommandLineNamed) {
+  const struct {
+    const char* what;
+    std::optional<std::string> environment;  // $DISPLAY of the first start
+    std::string option;                      // its -display
+  } cases[] = {
+      {"$DISPLAY unset", std::nullopt, display},
+      {"$DISPLAY another server's", ":4095", display + ".0"},
+      {"$DISPLAY alone", display, ""},
+  };
+  for (const auto& start : cases) {
+    fs::remove(note());
+    xcb_map_window(c, dock);
+    ASSERT_EQ(MapState(), XCB_MAP_STATE_VIEWABLE);
+    start.environment ? setenv("DISPLAY", start.environment->c_str(), 1) : unsetenv("DISPLAY");
+    std::vector<std::string> options;
+    if (!start.option.empty()) options = {"-display", start.option};
+    auto hider = StartHider(options);
+    hider->writeLine("hide");
+    ASSERT_EQ(hider->readLine(), "true") << start.what;
+    EXPECT_EQ(MapState(), XCB_MAP_STATE_UNMAPPED) << start.what;
+    EXPECT_EQ(linuxp::ReadHiddenWindows(note()).record.display, display) << start.what;
+    hider->kill(SIGKILL);
+    hider->wait();
+
+    // The next start, from the desktop's session on that display.
+    setenv("DISPLAY", display.c_str(), 1);
+    const auto next = StartHider({});
+    EXPECT_EQ(MapState(), XCB_MAP_STATE_VIEWABLE) << start.what << ": the panel didn't come back";
+    EXPECT_FALSE(fs::exists(note())) << start.what;
+  }
 }
 
 }  // namespace

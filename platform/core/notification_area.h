@@ -28,6 +28,8 @@ class NotificationArea {
   virtual bool add(const NotifyIconState& icon) = 0;
   virtual bool modify(const NotifyIconState& icon) = 0;
   virtual bool remove(HWND window, UINT id) = 0;
+  // Whether the desktop has a notification area now.
+  virtual bool present() = 0;
 };
 
 }  // namespace lumbra

@@ -53,6 +53,9 @@ class ProcessHost {
   virtual DWORD replaceFile(const std::string& path, const std::string& text) = 0;
   // Whether the user may make and replace files in the directory `dir`.
   virtual bool directoryWritable(const std::string& dir) = 0;
+  // Whether a program file in `dir` is an installed copy: `dir` is then the
+  // system's or a package's, not a place for the user's files.
+  virtual bool installedProgramDirectory(const std::string& dir) = 0;
   // The program's per-user configuration directory, with its closing '/';
   // empty when the user has no home to keep it in.
   virtual std::string userConfigDirectory() = 0;

@@ -64,6 +64,13 @@ struct FrameExtents {
   int caption = 18;                              // SM_CYCAPTION
 };
 
+// One monitor as the window system reports it, in screen coordinates: its
+// whole area, and the work area left to windows (without panels and docks).
+struct HostMonitor {
+  RECT area;
+  RECT work;
+};
+
 // One item of a menu shown by the host; `command` is returned when chosen.
 struct HostMenuItem {
   std::string caption;  // with '&' markers; "-" is a separator
@@ -87,7 +94,9 @@ class DisplayHost {
   virtual void setStyle(HWND h, DWORD style, DWORD exStyle) = 0;
   // Each request for the top-most band or out of it, a repeated one too.
   virtual void setTopMost(HWND h, bool topMost) = 0;
-  // An owned window (owner not 0) keeps no taskbar entry of its own.
+  // An owned window (owner not 0) keeps no taskbar or window-list entry of
+  // its own and stays with its owner on screen. `owner` is the window that
+  // is on screen for the owner (the application's window has a stand-in).
   virtual void setOwner(HWND h, HWND owner) = 0;
   // Whether an unowned window shows in the taskbar (it does until told).
   virtual void setTaskbarEntry(HWND h, bool shown) = 0;
@@ -102,6 +111,13 @@ class DisplayHost {
   virtual FrameExtents frameExtents(HWND h, DWORD style) = 0;
   virtual POINT cursorPos() = 0;
   virtual POINT screenSize() = 0;
+  // The monitors, the primary one first. A host that knows only the
+  // screen's size has one monitor of that size, all of it work area.
+  virtual std::vector<HostMonitor> monitors() {
+    const POINT size = screenSize();
+    const RECT all{0, 0, size.x, size.y};
+    return {HostMonitor{all, all}};
+  }
   // Modal: both keep the event loop (and so the core's timers) running.
   virtual int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
   // An error that can no longer be shown (the program is ending).

@@ -17,17 +17,18 @@ using Caps = std::unique_ptr<std::remove_pointer_t<cap_t>, CapFree>;
 
 bool CapabilitiesReadable() { return Caps(cap_get_proc()) != nullptr; }
 
-bool SetBootCapability(bool enable) {
+PrivilegeChange SetBootCapability(bool enable) {
   Caps caps(cap_get_proc());
-  if (!caps) return false;
+  if (!caps) return PrivilegeChange::Failed;
+  cap_flag_value_t permitted = CAP_CLEAR;
+  if (cap_get_flag(caps.get(), CAP_SYS_BOOT, CAP_PERMITTED, &permitted) != 0) return PrivilegeChange::Failed;
+  // Not granted: nothing to raise, nothing is escalated, nothing to drop.
+  if (permitted != CAP_SET) return PrivilegeChange::NotGranted;
   cap_value_t boot[] = {CAP_SYS_BOOT};
-  if (enable) {
-    cap_flag_value_t permitted = CAP_CLEAR;
-    if (cap_get_flag(caps.get(), CAP_SYS_BOOT, CAP_PERMITTED, &permitted) != 0) return false;
-    if (permitted != CAP_SET) return true;  // not granted: nothing to raise, and nothing is escalated
-  }
-  if (cap_set_flag(caps.get(), CAP_EFFECTIVE, 1, boot, enable ? CAP_SET : CAP_CLEAR) != 0) return false;
-  return cap_set_proc(caps.get()) == 0;
+  if (cap_set_flag(caps.get(), CAP_EFFECTIVE, 1, boot, enable ? CAP_SET : CAP_CLEAR) != 0 ||
+      cap_set_proc(caps.get()) != 0)
+    return PrivilegeChange::Failed;
+  return PrivilegeChange::Done;
 }
 
 }  // namespace lumbra::linuxp

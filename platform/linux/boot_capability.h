@@ -4,14 +4,17 @@
 // capability and no other set is touched.
 #pragma once
 
+#include "platform/core/power.h"
+
 namespace lumbra::linuxp {
 
 // Whether this thread's capability sets can be read.
 bool CapabilitiesReadable();
 
-// Puts CAP_SYS_BOOT into the effective set (`enable`, only when it is
-// permitted) or takes it out. True when the sets were written, or when
-// enabling found it not permitted and so left everything as it was.
-bool SetBootCapability(bool enable);
+// Puts CAP_SYS_BOOT into the effective set (`enable`) or takes it out, when
+// it is permitted. Not permitted, nothing is written (it can't be in the
+// effective set either): NotGranted. Failed when the sets can't be read or
+// written.
+PrivilegeChange SetBootCapability(bool enable);
 
 }  // namespace lumbra::linuxp

@@ -22,6 +22,9 @@ namespace lumbra::linuxp {
 namespace {
 
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Qt's own status for a display that goes away; before the main window
+// exists there is nothing to save and the start simply failed.
+constexpr int kDisplayLostAtStartStatus = 1;
 
 // The self-pipe: the handler only writes a byte; the event loop does the rest.
 int g_signalRead = -1;
@@ -142,17 +145,25 @@ void EndRequests::serveSignals() {
   closeModalWindows();
 }
 
+// Qt ends the process with exit() when the display connection breaks, from
+// the event loop, and possibly after a signal or the session has already
+// ended the program: there is one end, whichever came first, and the rest of
+// exit() never runs while the backend is up, since it would take the core's
+// tables down under the objects still using them.
 void EndRequests::endAfterDisplayLost() {
-  if (!programRunning() || !g_display) return;
+  if (!g_display) return;  // an ordinary exit, after the backend is gone
+  const bool started = ApplicationIfAny() && ApplicationIfAny()->MainForm();
+  if (programRunning()) endWithoutDisplay();
+  std::fflush(nullptr);
+  std::_Exit(started ? 0 : kDisplayLostAtStartStatus);
+}
+
+void EndRequests::endWithoutDisplay() {
   static LostDisplay lost(g_display->frameExtents(0, WS_CAPTION), g_display->frameExtents(0, WS_BORDER),
                           g_display->screenSize());
   CurrentPlatform().display = &lost;
   lost.logError("the display connection is gone; saving settings before the end");
   HostEndSession();
-  // The end is complete; what is left of exit() would take the core's
-  // tables down under the objects still using them.
-  std::fflush(nullptr);
-  std::_Exit(0);
 }
 
 }  // namespace lumbra::linuxp

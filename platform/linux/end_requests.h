@@ -28,6 +28,7 @@ class EndRequests {
  private:
   void serveSignals();
   static void endAfterDisplayLost();
+  static void endWithoutDisplay();
 
   std::unique_ptr<QSocketNotifier> signalsReady_;
 };

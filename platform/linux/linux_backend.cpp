@@ -31,7 +31,7 @@ LinuxBackend::LinuxBackend()
       machine_(std::make_unique<MachineView>()),
       classes_(std::make_unique<ClassesView>()),
       facts_(std::make_unique<ProcSystemFacts>()),
-      tray_(std::make_unique<QtNotificationArea>()),
+      tray_(std::make_unique<QtNotificationArea>(display_.get())),
       ports_(std::make_unique<LinuxPorts>()),
       kernel_(std::make_unique<ProcKernelTables>()),
       dialup_(std::make_unique<LinkSwitch>()),

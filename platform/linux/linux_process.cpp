@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/linux/settings_files.h"
 
@@ -41,7 +42,8 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
-LinuxProcess::LinuxProcess(InotifyNotices* notices) : files_(notices) {}
+LinuxProcess::LinuxProcess(InotifyNotices* notices, InstallPlaces installed)
+    : files_(notices), installed_(std::move(installed)) {}
 
 std::string LinuxProcess::programPath() {
   std::error_code failed;
@@ -83,6 +85,8 @@ DWORD LinuxProcess::replaceFile(const std::string& path, const std::string& text
 bool LinuxProcess::directoryWritable(const std::string& dir) {
   return !dir.empty() && IsDirectory(dir) && ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
+
+bool LinuxProcess::installedProgramDirectory(const std::string& dir) { return installed_.holds(dir); }
 
 std::string LinuxProcess::userConfigDirectory() { return UserConfigDirectory(); }
 

@@ -4,14 +4,16 @@
 #pragma once
 
 #include "platform/core/process_host.h"
+#include "platform/linux/install_places.h"
 #include "platform/linux/local_files.h"
 
 namespace lumbra::linuxp {
 
 class LinuxProcess : public ProcessHost {
  public:
-  // Without notices (null) every read looks at the file.
-  explicit LinuxProcess(InotifyNotices* notices = nullptr);
+  // Without notices (null) every read looks at the file. `installed`: where
+  // an installed copy of the program lies.
+  explicit LinuxProcess(InotifyNotices* notices = nullptr, InstallPlaces installed = InstallPlaces::Default());
 
   std::string programPath() override;
   DWORD processId() override;
@@ -21,11 +23,13 @@ class LinuxProcess : public ProcessHost {
   // A settings file kept elsewhere through a symbolic link stays there.
   DWORD replaceFile(const std::string& path, const std::string& text) override;
   bool directoryWritable(const std::string& dir) override;
+  bool installedProgramDirectory(const std::string& dir) override;
   std::string userConfigDirectory() override;
   bool moveAside(const std::string& path, std::string& movedTo) override;
 
  private:
   LocalFiles files_;
+  InstallPlaces installed_;
 };
 
 }  // namespace lumbra::linuxp

@@ -77,7 +77,7 @@ QString SessionId(SystemBus& bus) {
 
 bool LogindPower::tokenAvailable() { return CapabilitiesReadable(); }
 
-bool LogindPower::setShutdownPrivilege(bool enable) { return SetBootCapability(enable); }
+PrivilegeChange LogindPower::setShutdownPrivilege(bool enable) { return SetBootCapability(enable); }
 
 bool LogindPower::requestEnd(SystemEnd how, bool /*force: see the header*/) {
   SystemBus bus;

@@ -17,7 +17,7 @@ class LogindPower : public PowerHost {
   static constexpr std::chrono::milliseconds kCallTimeout{3000};
 
   bool tokenAvailable() override;
-  bool setShutdownPrivilege(bool enable) override;
+  PrivilegeChange setShutdownPrivilege(bool enable) override;
   // PowerOff and Reboot ask logind with interactive=false (no password
   // prompt); LogOff ends this process's session. logind has nothing that
   // matches `force` beyond not asking: programs that hold an inhibitor

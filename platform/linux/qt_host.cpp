@@ -443,6 +443,8 @@ void QtDisplay::setVisible(HWND h, bool visible) {
       holdFramePos(w);
     }
     w->show();
+    // The toolkit clears WM_TRANSIENT_FOR as it maps a window of this type.
+    if (w->ownerOnScreen) applyOwner(w);
   } else if (w->isVisible() && !w->hidePending) {
     // An unmap and a map in one go race with the window manager (a window
     // restored and shown again may end up withdrawn): a hide waits for the
@@ -484,9 +486,25 @@ void QtDisplay::setTopMost(HWND h, bool topMost) {
 
 void QtDisplay::setOwner(HWND h, HWND owner) {
   auto* w = widget(h);
-  if (!w || w->kind() != HostWindowKind::Normal || w->owned == (owner != 0)) return;
+  if (!w || w->kind() != HostWindowKind::Normal || w->ownerOnScreen == owner) return;
   w->owned = owner != 0;
+  w->ownerOnScreen = owner;
+  if (w->isVisible()) applyOwner(w);
   tellWindowManager(w);
+}
+
+void QtDisplay::applyOwner(HostWidget* w) {
+  HostWidget* owner = widget(w->ownerOnScreen);
+  if (owner == w) owner = nullptr;
+  // The owner needs a window of its own for this, shown or not.
+  w->winId();
+  if (owner) owner->winId();
+  if (wm_) {
+    wm_->setTransientFor(static_cast<std::uint32_t>(w->internalWinId()),
+                         owner ? static_cast<std::uint32_t>(owner->internalWinId()) : 0);
+    return;
+  }
+  if (QWindow* window = w->windowHandle()) window->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
 
 void QtDisplay::setTaskbarEntry(HWND h, bool shown) {
@@ -576,6 +594,19 @@ POINT QtDisplay::screenSize() {
   return POINT{g.width(), g.height()};
 }
 
+// Each screen's work area is what the window manager leaves to windows
+// once its panels and docks have their place (_NET_WORKAREA, cut to the
+// screen).
+std::vector<HostMonitor> QtDisplay::monitors() {
+  auto toRect = [](const QRect& r) { return RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; };
+  std::vector<HostMonitor> monitors;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) monitors.push_back(HostMonitor{toRect(primary->geometry()), toRect(primary->availableGeometry())});
+  for (QScreen* s : QGuiApplication::screens())
+    if (s != primary) monitors.push_back(HostMonitor{toRect(s->geometry()), toRect(s->availableGeometry())});
+  return monitors;
+}
+
 int QtDisplay::messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
   // An error report also goes to the journal or the terminal the program
   // was started from.
@@ -606,7 +637,23 @@ int QtDisplay::messageBox(HWND owner, const std::string& text, const std::string
 
 void QtDisplay::logError(const std::string& text) { std::fprintf(stderr, "lumbra: %s\n", text.c_str()); }
 
-UINT QtDisplay::popupMenu(HWND /*owner*/, const std::vector<HostMenuItem>& items, int x, int y) {
+void QtDisplay::writeMenuFor(QMenu* menu, HWND owner, const std::vector<HostMenuItem>& items) {
+  // The submenus are the menu's own children; clear() takes only actions.
+  const QList<QMenu*> submenus = menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+  menu->clear();
+  qDeleteAll(submenus);
+  std::map<QAction*, UINT> commands;
+  buildMenu(menu, items, commands);
+  for (const auto& [action, command] : commands)
+    QObject::connect(action, &QAction::triggered, action,
+                     [owner, command = command] { PostMessageA(owner, WM_COMMAND, command, 0); });
+}
+
+UINT QtDisplay::popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) {
+  if (menuTarget_) {
+    writeMenuFor(menuTarget_, owner, items);
+    return 0;
+  }
   QMenu menu;
   std::map<QAction*, UINT> commands;
   buildMenu(&menu, items, commands);

@@ -19,6 +19,8 @@
 #include "platform/linux/frame_memory.h"
 #include "platform/linux/x11_window_manager.h"
 
+class QMenu;
+
 namespace lumbra::linuxp {
 
 class QtEventHost : public QObject, public EventHost {
@@ -70,9 +72,14 @@ class QtDisplay : public DisplayHost {
   FrameExtents frameExtents(HWND h, DWORD style) override;
   POINT cursorPos() override;
   POINT screenSize() override;
+  std::vector<HostMonitor> monitors() override;
   int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
   void logError(const std::string& text) override;
   UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) override;
+  // While set, a popup menu is not run here but written into `menu` for a
+  // host that shows it itself (a StatusNotifierItem host, over D-Bus); each
+  // item then posts its command to the menu's owner when chosen.
+  void setMenuTarget(QMenu* menu) { menuTarget_ = menu; }
 
  private:
   HostWidget* widget(HWND h);
@@ -83,9 +90,15 @@ class QtDisplay : public DisplayHost {
   // Keeps the frame's top-left where the window model has it while the
   // window manager makes a new frame (a change of decorations, a map).
   void holdFramePos(HostWidget* w);
+  // The menu as a host that shows it itself gets it.
+  static void writeMenuFor(QMenu* menu, HWND owner, const std::vector<HostMenuItem>& items);
+  // Tells the window manager whose window this one is (WM_TRANSIENT_FOR),
+  // so that it is kept out of window lists and stays with its owner.
+  void applyOwner(HostWidget* w);
   std::map<HWND, std::unique_ptr<HostWidget>> widgets_;
   // Null off X11: the toolkit's window flags stand in.
   std::unique_ptr<X11WindowManager> wm_;
+  QMenu* menuTarget_ = nullptr;
   // The frame the window manager would draw around a window, for a titled
   // one and for one with a border only: what it said last (or, for the
   // titled frame, what it estimated before any window was mapped).
@@ -108,8 +121,10 @@ class HostWidget : public QWidget {
   // What the window manager was asked for.
   Decorations decorations = Decorations::Full;
   bool topMost = false;
-  // Owned by another window: no entry in the taskbar or the pager.
+  // Owned by another window: no entry in the taskbar or the pager, and
+  // transient for the owner's window on screen (0: none).
   bool owned = false;
+  HWND ownerOnScreen = 0;
   // Standing in for a window that has put its taskbar button away.
   bool taskbarEntry = true;
   // The frame it last reported around this window, and for which wish.

@@ -1,12 +1,18 @@
 #include "platform/linux/qt_notification_area.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QIcon>
+#include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "platform/core/gdi/graphics.h"
 #include "platform/core/text.h"
 #include "platform/core/user/windows.h"
+#include "platform/linux/qt_host.h"
 
 namespace lumbra::linuxp {
 
@@ -34,6 +40,19 @@ QIcon iconOf(const std::vector<QImage>& pictures) {
   return icon;
 }
 
+constexpr const char* kWatcherService = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+
+// Whether the toolkit makes its tray icons StatusNotifierItems: it does when
+// a watcher is on the session bus and a host has registered with it.
+bool statusNotifierHostPresent() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QString::fromLatin1(kWatcherService))) return false;
+  QDBusInterface watcher(QString::fromLatin1(kWatcherService), QString::fromLatin1(kWatcherPath),
+                         QString::fromLatin1(kWatcherService), bus);
+  return watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
 // The tip travels as single-byte text.
 QString tipText(const std::string& tip) { return ToQString(tip); }
 
@@ -41,11 +60,13 @@ QString tipText(const std::string& tip) { return ToQString(tip); }
 
 QIcon TrayPicture(HICON h) { return iconOf(picturesOf(h)); }
 
-QtNotificationArea::QtNotificationArea() = default;
+QtNotificationArea::QtNotificationArea(QtDisplay* display) : display_(display) {}
 
 QtNotificationArea::~QtNotificationArea() {
   for (auto& [key, e] : icons_)
     if (e.tray) e.tray->hide();
+  // The icons go before their menus.
+  for (auto& [key, e] : icons_) e.tray.reset();
 }
 
 void QtNotificationArea::show(Entry& e, const NotifyIconState& state) {
@@ -62,16 +83,20 @@ void QtNotificationArea::show(Entry& e, const NotifyIconState& state) {
   }
 }
 
+// Without a notification area the add fails, as the shell's would, but the
+// icon is kept: the toolkit docks it once a tray turns up.
 bool QtNotificationArea::add(const NotifyIconState& icon) {
   const Key key{icon.window, icon.id};
-  if (icons_.count(key) || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  if (icons_.count(key)) return false;
+  const bool trayThere = present();
   Entry& e = icons_[key];
   e.tray = std::make_unique<QSystemTrayIcon>();
   QObject::connect(e.tray.get(), &QSystemTrayIcon::activated, e.tray.get(),
                    [this, key](QSystemTrayIcon::ActivationReason reason) { activated(key, reason); });
+  if (display_ && statusNotifierHostPresent()) giveMenu(key, e);
   show(e, icon);
   e.tray->show();
-  return true;
+  return trayThere;
 }
 
 bool QtNotificationArea::modify(const NotifyIconState& icon) {
@@ -90,6 +115,27 @@ bool QtNotificationArea::remove(HWND window, UINT id) {
   tray->hide();
   return true;
 }
+
+void QtNotificationArea::giveMenu(const Key& key, Entry& e) {
+  e.menu = std::make_unique<QMenu>();
+  QObject::connect(e.menu.get(), &QMenu::aboutToShow, e.menu.get(), [this, key] { writeMenu(key); });
+  e.tray->setContextMenu(e.menu.get());
+  // Some hosts read the menu before they first open it: written once the
+  // program has finished what it is doing.
+  QTimer::singleShot(0, e.menu.get(), [this, key] { writeMenu(key); });
+}
+
+void QtNotificationArea::writeMenu(const Key& key) {
+  auto it = icons_.find(key);
+  if (it == icons_.end() || !it->second.menu || it->second.callbackMessage == 0) return;
+  QMenu* menu = it->second.menu.get();
+  const auto [window, id] = key;
+  display_->setMenuTarget(menu);
+  SendMessageA(window, it->second.callbackMessage, id, static_cast<LPARAM>(WM_RBUTTONUP));
+  display_->setMenuTarget(nullptr);
+}
+
+bool QtNotificationArea::present() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void QtNotificationArea::activated(const Key& key, int reason) {
   auto it = icons_.find(key);

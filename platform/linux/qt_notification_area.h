@@ -5,6 +5,12 @@
 //
 // The tray gets every size an icon is drawn at, so the host shows the
 // drawing made for its own size rather than another one scaled.
+//
+// A StatusNotifierItem host (KDE's tray, GNOME's AppIndicator) shows the
+// icon's menu itself, over D-Bus: there the icon carries a menu that is
+// written afresh each time the host opens it, by handing the icon's window
+// the right click the program would get from the shell. An XEmbed tray
+// reports the right click as before and the program shows its own menu.
 #pragma once
 
 #include <QIcon>
@@ -17,9 +23,12 @@
 
 #include "platform/core/notification_area.h"
 
+class QMenu;
 class QSystemTrayIcon;
 
 namespace lumbra::linuxp {
+
+class QtDisplay;
 
 // What the tray is given for an icon handle: a pixmap for each of its sizes,
 // or a transparent 16 x 16 one for an empty slot.
@@ -27,7 +36,9 @@ QIcon TrayPicture(HICON h);
 
 class QtNotificationArea : public NotificationArea {
  public:
-  QtNotificationArea();
+  // `display` writes the menus of a host that shows them itself; without
+  // one, every host gets the right click.
+  explicit QtNotificationArea(QtDisplay* display = nullptr);
   ~QtNotificationArea() override;
   QtNotificationArea(const QtNotificationArea&) = delete;
   QtNotificationArea& operator=(const QtNotificationArea&) = delete;
@@ -35,9 +46,11 @@ class QtNotificationArea : public NotificationArea {
   bool add(const NotifyIconState& icon) override;
   bool modify(const NotifyIconState& icon) override;
   bool remove(HWND window, UINT id) override;
+  bool present() override;
 
  private:
   struct Entry {
+    std::unique_ptr<QMenu> menu;  // for a host that shows it itself
     std::unique_ptr<QSystemTrayIcon> tray;
     UINT callbackMessage = 0;
     // What the tray shows now: unchanged pictures or tip are not sent again.
@@ -48,7 +61,10 @@ class QtNotificationArea : public NotificationArea {
 
   void show(Entry& e, const NotifyIconState& state);
   void activated(const Key& key, int reason);
+  void giveMenu(const Key& key, Entry& e);
+  void writeMenu(const Key& key);
 
+  QtDisplay* display_;
   std::map<Key, Entry> icons_;
 };
 

@@ -13,38 +13,58 @@ namespace lumbra::linuxp {
 namespace {
 
 constexpr mode_t kPrivateDir = 0700;
+constexpr mode_t kOthersAccess = 077;  // group and others
 constexpr const char* kProgramDir = "lumbra";
+constexpr const char* kSystemUserRun = "/run/user";
+constexpr const char* kSystemSharedTmp = "/tmp";
 
 bool Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
 }
 
-// Makes `dir` when missing and checks that only this user can reach it.
-// lstat: a symbolic link in its place is not followed.
-bool EnsurePrivateDirectory(const std::string& dir, std::string* error) {
-  if (mkdir(dir.c_str(), kPrivateDir) != 0 && errno != EEXIST)
-    return Fail(error, "cannot make " + dir + ": " + std::strerror(errno));
+// Checks that only this user can reach `dir`. lstat: a symbolic link in its
+// place is not followed.
+bool IsPrivateDirectory(const std::string& dir, std::string* error) {
   struct stat st {};
   if (lstat(dir.c_str(), &st) != 0) return Fail(error, "cannot read " + dir + ": " + std::strerror(errno));
   if (!S_ISDIR(st.st_mode)) return Fail(error, dir + " is not a directory");
   if (st.st_uid != geteuid()) return Fail(error, dir + " belongs to another user");
-  if ((st.st_mode & 077) != 0) return Fail(error, dir + " is open to other users");
+  if ((st.st_mode & kOthersAccess) != 0) return Fail(error, dir + " is open to other users");
   return true;
+}
+
+// Makes `dir` when missing, then checks it as above.
+bool EnsurePrivateDirectory(const std::string& dir, std::string* error) {
+  if (mkdir(dir.c_str(), kPrivateDir) != 0 && errno != EEXIST)
+    return Fail(error, "cannot make " + dir + ": " + std::strerror(errno));
+  return IsPrivateDirectory(dir, error);
+}
+
+// The user's directory of a login session: made by the login manager,
+// never here, and only taken when it is private to the user.
+std::string SessionRuntimeDirectory(const RuntimeRoots& roots) {
+  if (roots.userRun.empty()) return {};
+  const std::string dir = roots.userRun + "/" + std::to_string(geteuid());
+  return IsPrivateDirectory(dir, nullptr) ? dir : std::string();
 }
 
 }  // namespace
 
+RuntimeRoots SystemRuntimeRoots() { return RuntimeRoots{kSystemUserRun, kSystemSharedTmp}; }
+
 std::string RuntimeDirectory(std::string* error) {
-  return RuntimeDirectoryFor(std::getenv("XDG_RUNTIME_DIR"), "/tmp", error);
+  return RuntimeDirectoryFor(std::getenv("XDG_RUNTIME_DIR"), SystemRuntimeRoots(), error);
 }
 
-std::string RuntimeDirectoryFor(const char* xdg, const std::string& sharedTmp, std::string* error) {
+std::string RuntimeDirectoryFor(const char* xdg, const RuntimeRoots& roots, std::string* error) {
   std::string dir;
   if (xdg && xdg[0] == '/') {
     dir = std::string(xdg) + "/" + kProgramDir;
+  } else if (const std::string session = SessionRuntimeDirectory(roots); !session.empty()) {
+    dir = session + "/" + kProgramDir;
   } else {
-    dir = sharedTmp + "/" + kProgramDir + "-" + std::to_string(geteuid());
+    dir = roots.sharedTmp + "/" + kProgramDir + "-" + std::to_string(geteuid());
   }
   if (!EnsurePrivateDirectory(dir, error)) return {};
   return dir + "/";

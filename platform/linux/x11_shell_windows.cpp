@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/linux/runtime_dir.h"
+#include "platform/linux/x11_display_name.h"
 
 namespace lumbra::linuxp {
 
@@ -80,8 +81,8 @@ xcb_window_t RootOf(xcb_connection_t* c, const std::string& display) {
 std::unique_ptr<X11ShellWindows> X11ShellWindows::ForApplication() {
   auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = app ? app->connection() : nullptr;
-  // The program has no command line: the toolkit opened $DISPLAY.
-  const char* display = std::getenv("DISPLAY");
+  // Not $DISPLAY: a -display option on the command line wins over it.
+  const std::string display = ConnectedDisplayName();
   std::string notePath;
   if (c) {
     std::string error;
@@ -92,7 +93,7 @@ std::unique_ptr<X11ShellWindows> X11ShellWindows::ForApplication() {
     else
       notePath = dir + kNoteName;
   }
-  return std::make_unique<X11ShellWindows>(c, display ? display : "", notePath);
+  return std::make_unique<X11ShellWindows>(c, display, notePath);
 }
 
 X11ShellWindows::X11ShellWindows(xcb_connection_t* connection, const std::string& display, std::string notePath)

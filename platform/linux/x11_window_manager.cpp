@@ -130,6 +130,15 @@ void X11WindowManager::setSkipTaskbar(WindowId window, bool skip, bool mapped) {
   xcb_flush(connection_);
 }
 
+void X11WindowManager::setTransientFor(WindowId window, WindowId owner) {
+  if (owner)
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &owner);
+  else
+    xcb_delete_property(connection_, window, XCB_ATOM_WM_TRANSIENT_FOR);
+  xcb_flush(connection_);
+}
+
 void X11WindowManager::askWindowManager(WindowId window, std::uint32_t type,
                                         std::initializer_list<std::uint32_t> data) {
   xcb_client_message_event_t event{};

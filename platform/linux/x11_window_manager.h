@@ -50,6 +50,10 @@ class X11WindowManager : public QAbstractNativeEventFilter {
   void setAbove(WindowId window, bool above, bool mapped);
   // Leaves the window out of the taskbar and the pager, or puts it back.
   void setSkipTaskbar(WindowId window, bool skip, bool mapped);
+  // Makes the window a dependent of `owner` (WM_TRANSIENT_FOR; 0: none):
+  // window managers keep it out of their window lists and with its owner.
+  // The toolkit writes the property only for dialogs and the like.
+  void setTransientFor(WindowId window, WindowId owner);
   std::optional<ReportedFrame> frameExtents(WindowId window);
   // The frame drawn around a mapped window now: none at all when it sits
   // right in the root window, whatever _NET_FRAME_EXTENTS still says

@@ -46,6 +46,12 @@ FrameExtents SimDisplay::frameExtents(HWND /*h*/, DWORD style) {
   return e;
 }
 
+POINT SimDisplay::screenSize() {
+  // With every monitor unplugged, the smallest screen there was.
+  if (attached.empty()) return POINT{640, 480};
+  return POINT{attached.front().area.width(), attached.front().area.height()};
+}
+
 int SimDisplay::messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
   messageBoxes.push_back(SimMessageBox{owner, text, caption, type});
   SimMessageBox box = messageBoxes.back();

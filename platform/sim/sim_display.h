@@ -59,7 +59,9 @@ class SimDisplay : public DisplayHost {
   void setForeground(HWND h) override;
   FrameExtents frameExtents(HWND h, DWORD style) override;
   POINT cursorPos() override { return cursor; }
-  POINT screenSize() override { return screen; }
+  // The primary monitor's.
+  POINT screenSize() override;
+  std::vector<HostMonitor> monitors() override { return attached; }
   int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
   void logError(const std::string& text) override { errorLog.push_back(text); }
   UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) override;
@@ -88,7 +90,9 @@ class SimDisplay : public DisplayHost {
   // report it; a change reaches the windows through HostFrameChanged.
   int captionHeight = 18;
   POINT cursor{500, 700};
-  POINT screen{1024, 768};
+  // The monitors, primary first: one 1024 x 768 unless a test plugs in
+  // others or takes some of the work area for a panel.
+  std::vector<HostMonitor> attached{HostMonitor{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}}};
 };
 
 // The command of the menu item with this caption (searched depth-first).

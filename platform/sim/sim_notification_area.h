@@ -26,6 +26,7 @@ class SimNotificationArea : public NotificationArea {
   bool add(const NotifyIconState& icon) override;
   bool modify(const NotifyIconState& icon) override;
   bool remove(HWND window, UINT id) override;
+  bool present() override { return available; }
 
   // A mouse action on an icon: posts its callback message as the shell does.
   bool Mouse(HWND window, UINT id, UINT mouseMessage);

@@ -26,11 +26,12 @@ bool SimInstanceBus::Deliver(const std::string& name, WPARAM w, LPARAM l) {
   return true;
 }
 
-bool SimPower::setShutdownPrivilege(bool enable) {
+PrivilegeChange SimPower::setShutdownPrivilege(bool enable) {
   calls.push_back(enable ? "enable" : "disable");
-  if (!tokenWorks) return false;
-  privilegeInForce = enable && privilegePermitted;
-  return true;
+  if (!tokenWorks) return PrivilegeChange::Failed;
+  if (!privilegePermitted) return PrivilegeChange::NotGranted;
+  privilegeInForce = enable;
+  return PrivilegeChange::Done;
 }
 
 bool SimPower::requestEnd(SystemEnd how, bool force) {

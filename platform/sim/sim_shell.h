@@ -48,7 +48,7 @@ class SimInstanceBus : public InstanceBus {
 class SimPower : public PowerHost {
  public:
   bool tokenAvailable() override { return tokenWorks; }
-  bool setShutdownPrivilege(bool enable) override;
+  PrivilegeChange setShutdownPrivilege(bool enable) override;
   bool requestEnd(SystemEnd how, bool force) override;
 
   bool tokenWorks = true;

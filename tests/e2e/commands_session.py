@@ -177,6 +177,9 @@ class CommandsSession(Session):
             raise CheckFailed("the next start did not show the panel again")
 
     def check_expand(self):
+        # At the screen's left edge, where the first start puts it, there is
+        # no room on the left: the window grows to the right, and the second
+        # "&Expand" brings it back where it began.
         before = wininfo(self.window)
         self.choose("&Expand")
 
@@ -186,12 +189,14 @@ class CommandsSession(Session):
         info = wait_for(wide, STEP_TIMEOUT)
         if not info:
             raise CheckFailed("the client is %r wide after \"&Expand\"" % wininfo(self.window)["width"])
-        right_before = before["abs_x"] + before["width"]
-        if info["abs_x"] + info["width"] != right_before:
-            raise CheckFailed("the right edge moved from %d to %d" % (right_before, info["abs_x"] + info["width"]))
+        if info["abs_x"] != before["abs_x"]:
+            raise CheckFailed("the left edge moved from %d to %d at the screen's edge" %
+                              (before["abs_x"], info["abs_x"]))
         self.choose("&Expand")
-        if not wait_for(lambda: wininfo(self.window)["width"] == before["width"], STEP_TIMEOUT):
-            raise CheckFailed("the second \"&Expand\" did not narrow the window")
+        if not wait_for(lambda: (wininfo(self.window)["width"], wininfo(self.window)["abs_x"]) ==
+                        (before["width"], before["abs_x"]), STEP_TIMEOUT):
+            raise CheckFailed("the second \"&Expand\" left the window at %r, not where it began" %
+                              wininfo(self.window))
 
     def check_minimize_and_tray_restore(self):
         self.choose("&Minimize")

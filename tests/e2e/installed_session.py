@@ -19,7 +19,7 @@ import subprocess
 import time
 
 from lumbra_e2e import (
-    BANDS, CheckFailed, Session, START_TIMEOUT, STEP_TIMEOUT, band_colour, client_list, colours, panel_window,
+    BANDS, INI_KEY, CheckFailed, Session, START_TIMEOUT, STEP_TIMEOUT, band_colour, client_list, colours, panel_window,
     prop, read_text, root_children, screenshot, table_load, tree_ids, wait_for, window_name, window_pid, wininfo)
 
 PREFIX = "/usr"
@@ -138,6 +138,19 @@ class InstalledSession(Session):
         if said:
             raise CheckFailed("the program said: %s" % said[-300:])
 
+    def check_position_saved_in_user_config(self):
+        # The staged bin/ is writable, as /usr/bin is for root: the file goes
+        # to the user's configuration all the same.
+        beside = self.staged(os.path.join(PREFIX, "bin", "lumbra.ini"))
+        own = os.path.join(self.env["XDG_CONFIG_HOME"], "lumbra", "lumbra.ini")
+        if os.path.exists(beside):
+            raise CheckFailed("the position was saved beside the installed program: %s" % beside)
+        if not os.path.exists(own):
+            raise CheckFailed("nothing saved in %s" % own)
+        keys = [k for k, _ in INI_KEY.findall(read_text(own))]
+        if keys != ["Top", "Left", "Width", "Height"]:
+            raise CheckFailed("%s holds keys %r" % (own, keys))
+
     def check_started_elsewhere_reports(self):
         # From a terminal in the home directory: each tick fails to open the
         # band's picture, and one report is on screen at a time.
@@ -163,11 +176,13 @@ INSTALLED_CHECKS = [
     ("installed-tray-shows-band-picture", "check_tray_band_picture"),
     ("installed-no-error-report", "check_no_error_report"),
     ("installed-close-exits-0", "check_close_exits_cleanly"),
+    ("installed-position-in-user-config", "check_position_saved_in_user_config"),
     ("installed-started-elsewhere-reports-picture", "check_started_elsewhere_reports"),
 ]
 
 INSTALLED_NEEDED_BY = {
     "installed-staged-as-packaged": {name for name, _ in INSTALLED_CHECKS[1:]},
     "installed-launcher-starts": {"installed-tray-shows-band-picture", "installed-no-error-report",
-                                  "installed-close-exits-0"},
+                                  "installed-close-exits-0", "installed-position-in-user-config"},
+    "installed-close-exits-0": {"installed-position-in-user-config"},
 }

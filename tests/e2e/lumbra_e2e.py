@@ -225,6 +225,11 @@ class Session:
         binary = os.path.abspath(self.args.binary)
         self.binary = os.path.join(app, os.path.basename(binary))
         shutil.copy2(binary, self.binary)
+        self.sanitizer_binary = None
+        given = getattr(self.args, "sanitizer_binary", None)
+        if given and os.access(given, os.X_OK):
+            self.sanitizer_binary = os.path.join(app, "lumbra-sanitizer")
+            shutil.copy2(given, self.sanitizer_binary)
         src = os.path.dirname(binary)
         for name in sorted(os.listdir(src)):
             if name.endswith(".ico") or name.endswith(".html"):
@@ -878,6 +883,41 @@ class TraySession(Session):
         if not wait_for(probe, STEP_TIMEOUT):
             raise CheckFailed("; ".join(state.get("wrong") or ["the tooltip kept moving"]))
 
+    def item_path(self):
+        fields = self.watcher.latest("registered", self.item)
+        return fields[2] if fields and len(fields) > 2 else "/StatusNotifierItem"
+
+    def bus_call(self, path, method, *args):
+        return run("gdbus", "call", "--session", "--dest", self.item, "--object-path", path,
+                   "--method", method, "--", *args, check=True)
+
+    def check_tray_menu(self):
+        """The host shows the icon's menu itself, read over D-Bus: the
+        program's popup menu is there, a choice in it takes effect, and a
+        single click on the icon restores the program."""
+        answer = self.bus_call(self.item_path(), "org.freedesktop.DBus.Properties.Get",
+                               "org.kde.StatusNotifierItem", "Menu")
+        m = re.search(r"objectpath '([^']*)'", answer)
+        if not m or m.group(1) == "/NO_DBUSMENU":
+            raise CheckFailed("the tray item exports no menu: %s" % answer.strip())
+        menu = m.group(1)
+        self.bus_call(menu, "com.canonical.dbusmenu.AboutToShow", "0")
+        layout = self.bus_call(menu, "com.canonical.dbusmenu.GetLayout", "0", "1", "@as []")
+        # Each child: (id, {... 'label': <'...'> ...}, [...])
+        items = [(int(i), label) for i, label in re.findall(
+            r"<\((\d+), \{[^}]*?'label': <'([^']*)'>", layout)]
+        labels = [label for _, label in items]
+        want = ["Windows", "_Link", "_Expand", "_Restore", "_Minimize", "_Help", "E_xit"]
+        if labels != want:
+            raise CheckFailed("the tray menu's items are %r, expected %r" % (labels, want))
+        minimize = dict((label, i) for i, label in items)["_Minimize"]
+        self.bus_call(menu, "com.canonical.dbusmenu.Event", str(minimize), "clicked", "<int32 0>", "uint32 0")
+        if not wait_for(lambda: (wininfo(self.window) or {}).get("map_state") != "IsViewable", STEP_TIMEOUT):
+            raise CheckFailed("\"&Minimize\" chosen in the host's menu left the window on screen")
+        self.bus_call(self.item_path(), "org.kde.StatusNotifierItem.Activate", "0", "0")
+        if not wait_for(lambda: (wininfo(self.window) or {}).get("map_state") == "IsViewable", STEP_TIMEOUT):
+            raise CheckFailed("a single click on the tray item did not bring the window back")
+
     def check_tray_unregistered(self):
         if not self.watcher.find(lambda f: f[0] == "unregistered" and f[1] == self.item,
                                  STEP_TIMEOUT):
@@ -926,6 +966,7 @@ SNI_CHECKS = [
     ("tooltip-follows-threads", "check_tooltip_follows_threads"),
     ("gauges-follow-memory", "check_gauges_follow_memory"),
     ("gauge-bands-match-tooltip", "check_gauge_bands"),
+    ("sni-tray-menu", "check_tray_menu"),
     ("sni-close-exits-0", "check_close_exits_cleanly"),
     ("sni-tray-unregistered", "check_tray_unregistered"),
     ("sni-watcher-exits-0", "check_watcher_exits"),
@@ -935,8 +976,8 @@ SNI_NEEDED_BY = {
     "sni-watcher-ready": {name for name, _ in SNI_CHECKS[1:]},
     "sni-program-starts": {name for name, _ in SNI_CHECKS[2:-1]},
     "sni-window-appears": {"gauges-follow-memory", "gauge-bands-match-tooltip",
-                           "sni-close-exits-0"},
-    "sni-tray-registered": {"tooltip-summary", "sni-tray-unregistered"},
+                           "sni-close-exits-0", "sni-tray-menu"},
+    "sni-tray-registered": {"tooltip-summary", "sni-tray-unregistered", "sni-tray-menu"},
     "tooltip-summary": {"tooltip-follows-threads", "gauge-bands-match-tooltip"},
     "sni-close-exits-0": {"sni-tray-unregistered"},
 }
@@ -1013,10 +1054,20 @@ class BadMachineSession(Session):
     def check_goes_on_after_report(self):
         # The main window is up behind the report, with what could be read.
         self.check_window_appears()
-        run("xdotool", "windowactivate", "--sync", str(self.box))
-        run("xdotool", "key", "--clearmodifiers", "Return")
-        if not wait_for(lambda: not wininfo(self.box) or
-                        wininfo(self.box)["map_state"] != "IsViewable", STEP_TIMEOUT):
+        def closed():
+            return not wininfo(self.box) or wininfo(self.box)["map_state"] != "IsViewable"
+
+        def focused():
+            return run("xdotool", "getwindowfocus").strip() == str(self.box)
+        # As a person does: the report in front and taking keys, then Return;
+        # on a loaded machine the splash may take the focus back first.
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while not closed() and time.monotonic() < deadline:
+            run("xdotool", "windowactivate", "--sync", str(self.box))
+            if wait_for(focused, 1.0):
+                run("xdotool", "key", "--clearmodifiers", "Return")
+            wait_for(closed, 1.0)
+        if not closed():
             raise CheckFailed("the report did not close on Return")
         # Each sampling tick reads again and fails again: the reports come
         # one at a time, and the program goes on.
@@ -1156,12 +1207,103 @@ class SettingsSession(Session):
     def check_display_lost_saves(self):
         """A display of its own that dies under the program, as the X server
         does at the end of a session without a session manager."""
+        os.remove(self.registry_path())
+        with PrivateDisplay() as display:
+            env = dict(self.env, DISPLAY=display.name)
+            with open(os.path.join(self.out, "display-lost.stderr.log"), "w") as err:
+                proc = self.start_on(env, err, self.binary)
+                time.sleep(0.5)
+                display.end()
+                code = self.wait_for_end(proc, "its display died")
+        if code != 0:
+            raise CheckFailed("ended with status %d when its display died" % code)
+        got = self.settings()
+        if sorted(got) != ["extended", "ontop", "title", "update"]:
+            raise CheckFailed("registry holds %r after the display died" % got)
+
+    def check_logoff_race(self):
+        """A log-off: the session manager's SIGTERM and the display going away
+        at the same moment, in either order, many times over; the release
+        build and, when given, the sanitizer build."""
+        binaries = [("release", self.binary)]
+        if self.sanitizer_binary:
+            binaries.append(("sanitizer", self.sanitizer_binary))
+        for kind, binary in binaries:
+            rounds = LOGOFF_RACE_ROUNDS[kind]
+            for n in range(rounds):
+                signal_first = n % 2 == 0
+                # From together to 10 ms apart, spread over the rounds.
+                gap = LOGOFF_RACE_MAX_GAP * (n // 2) / max(1, rounds // 2 - 1)
+                self.logoff_once(kind, binary, n, signal_first, gap)
+
+    def logoff_once(self, kind, binary, n, signal_first, gap):
+        if os.path.exists(self.registry_path()):
+            os.remove(self.registry_path())
+        what = "%s round %d (%s first, %.1f ms apart)" % (
+            kind, n, "SIGTERM" if signal_first else "display end", gap * 1000)
+        with PrivateDisplay() as display:
+            env = dict(self.env, DISPLAY=display.name, **SANITIZER_ENV.get(kind, {}))
+            with open(os.path.join(self.out, "logoff-%s-%d.stderr.log" % (kind, n)), "w") as err:
+                proc = self.start_on(env, err, binary)
+                time.sleep(LOGOFF_SETTLE)
+                if signal_first:
+                    proc.send_signal(signal.SIGTERM)
+                    time.sleep(gap)
+                    display.end()
+                else:
+                    display.end()
+                    time.sleep(gap)
+                    proc.send_signal(signal.SIGTERM)
+                code = self.wait_for_end(proc, what)
+        if code != 0:
+            raise CheckFailed("%s: ended with status %d" % (what, code))
+        got = self.settings()
+        if sorted(got) != ["extended", "ontop", "title", "update"]:
+            raise CheckFailed("%s: registry holds %r" % (what, got))
+
+    def start_on(self, env, err, binary):
+        """Starts `binary` on another display; returns once start-up has read
+        its settings."""
+        proc = subprocess.Popen([binary], cwd=self.workdir, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=err)
+        # The settings key is made as soon as start-up reads it.
+        if not wait_for(lambda: os.path.exists(self.registry_path()), START_TIMEOUT):
+            proc.kill()
+            proc.wait()
+            raise CheckFailed("the program did not start on the private display")
+        return proc
+
+    def wait_for_end(self, proc, what):
+        try:
+            return proc.wait(timeout=STEP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            raise CheckFailed("still running %ds after %s" % (STEP_TIMEOUT, what))
+
+
+# A log-off race: rounds of each build, the widest gap between the signal and
+# the display's end, and the time the program runs before both come.
+LOGOFF_RACE_ROUNDS = {"release": 20, "sanitizer": 10}
+LOGOFF_RACE_MAX_GAP = 0.010
+LOGOFF_SETTLE = 0.5
+# As the unit tests run under the sanitizers: any finding ends the program
+# with a status of its own.
+SANITIZER_ENV = {"sanitizer": {"ASAN_OPTIONS": "detect_leaks=1",
+                               "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}}
+
+
+class PrivateDisplay:
+    """An Xvfb of its own for a program to lose, with `name` to put in
+    DISPLAY; `end()` ends the server as the end of a session does."""
+
+    def __enter__(self):
         if not shutil.which("Xvfb"):
             raise CheckSkipped("no Xvfb")
-        os.remove(self.registry_path())
-        r, w = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "640x480x24"],
-                                pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.pipe, w = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0",
+                                      "640x480x24"], pass_fds=(w,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
         os.close(w)
         try:
             # Xvfb writes the number and then its line end, and dies if the
@@ -1169,45 +1311,35 @@ class SettingsSession(Session):
             # the pipe open while it runs.
             line = b""
             while not line.endswith(b"\n"):
-                chunk = os.read(r, 16)
+                chunk = os.read(self.pipe, 16)
                 if not chunk:
                     break
                 line += chunk
             number = line.decode().strip()
             if not number:
                 raise CheckFailed("the private Xvfb did not start")
-            env = dict(self.env, DISPLAY=":" + number)
-            if not wait_for(lambda: subprocess.run(["xdpyinfo", "-display", ":" + number],
-                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                                   env=env).returncode == 0, STEP_TIMEOUT):
-                raise CheckFailed("the private Xvfb on :%s takes no connection" % number)
-            with open(os.path.join(self.out, "display-lost.stderr.log"), "w") as err:
-                proc = subprocess.Popen([self.binary], cwd=self.workdir, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=err)
-                # The settings key is made as soon as start-up reads it.
-                if not wait_for(lambda: os.path.exists(self.registry_path()), START_TIMEOUT):
-                    proc.kill()
-                    raise CheckFailed("the program did not start on the private display")
-                time.sleep(0.5)
-                # A server that ends takes its clients' connections with it;
-                # ended by a signal it can catch, it leaves no socket behind.
-                xvfb.terminate()
-                xvfb.wait()
-                try:
-                    code = proc.wait(timeout=STEP_TIMEOUT)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    raise CheckFailed("still running %ds after its display died" % STEP_TIMEOUT)
-        finally:
-            if xvfb.poll() is None:
-                xvfb.terminate()
-                xvfb.wait()
-            os.close(r)
-        if code != 0:
-            raise CheckFailed("ended with status %d when its display died" % code)
-        got = self.settings()
-        if sorted(got) != ["extended", "ontop", "title", "update"]:
-            raise CheckFailed("registry holds %r after the display died" % got)
+            self.name = ":" + number
+            if not wait_for(lambda: subprocess.run(["xdpyinfo", "-display", self.name],
+                                                   stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL).returncode == 0,
+                            STEP_TIMEOUT):
+                raise CheckFailed("the private Xvfb on %s takes no connection" % self.name)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def end(self):
+        # A server that ends takes its clients' connections with it; ended
+        # by a signal it can catch, it leaves no socket behind.
+        if self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+
+    def __exit__(self, *exc):
+        self.end()
+        os.close(self.pipe)
+        return False
 
 
 SETTINGS_CHECKS = [
@@ -1217,6 +1349,7 @@ SETTINGS_CHECKS = [
     ("settings-start-as-saved", "check_start_as_saved"),
     ("settings-term-ends-and-saves", "check_term_saves"),
     ("settings-display-lost-ends-and-saves", "check_display_lost_saves"),
+    ("settings-logoff-race-ends-once-and-saves", "check_logoff_race"),
 ]
 
 SETTINGS_NEEDED_BY = {
@@ -1384,6 +1517,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True, help="the lumbra program")
     parser.add_argument("--out", required=True, help="logs and screenshots")
+    parser.add_argument("--sanitizer-binary", help="the lumbra program of the sanitizer build, "
+                        "for the checks that repeat a race")
     parser.add_argument("--watcher", help="the StatusNotifierItem watcher "
                         "(default: lumbra_sni_watcher beside --binary)")
     args = parser.parse_args()

@@ -204,20 +204,28 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, const TOKEN_
                          (newState->PrivilegeCount == 1 && newState->Privileges[0].Luid == LUID{kShutdownLuid, 0});
   bool enable = !disableAllPrivileges && (newState->Privileges[0].Attributes & SE_PRIVILEGE_ENABLED);
   DWORD result = ERROR_SUCCESS;
+  bool changed = false;
   if (touchesShutdown) {
     PowerHost* p = power();
-    if (!p || !p->setShutdownPrivilege(enable)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
+    switch (p ? p->setShutdownPrivilege(enable) : PrivilegeChange::Failed) {
+      case PrivilegeChange::Done:
+        changed = wasEnabled != enable;
+        K().shutdownEnabled = enable;
+        break;
+      case PrivilegeChange::NotGranted:
+        // A token without the privilege: named, it is not assigned; with
+        // every privilege disabled there is nothing to tell.
+        if (!disableAllPrivileges) result = ERROR_NOT_ALL_ASSIGNED;
+        break;
+      case PrivilegeChange::Failed: SetLastError(ERROR_ACCESS_DENIED); return FALSE;
     }
-    K().shutdownEnabled = enable;
   } else if (newState->PrivilegeCount == 1) {
     // No other privilege is held by this process.
     result = ERROR_NOT_ALL_ASSIGNED;
   }
   if (previousState) {
     *previousState = TOKEN_PRIVILEGES{};
-    if (touchesShutdown && wasEnabled != enable) {
+    if (changed) {
       previousState->PrivilegeCount = 1;
       previousState->Privileges[0] = LUID_AND_ATTRIBUTES{LUID{kShutdownLuid, 0}, wasEnabled ? SE_PRIVILEGE_ENABLED : 0};
     }

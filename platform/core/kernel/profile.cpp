@@ -130,7 +130,8 @@ BOOL WritePrivateProfileStringA(const char* appName, const char* keyName, const 
 std::string GetPrivateProfileDirectory(const std::string& programDirectory) {
   ProcessHost* h = host();
   if (!h) return programDirectory;
-  if (h->directoryWritable(programDirectory)) return programDirectory;
+  if (!h->installedProgramDirectory(programDirectory) && h->directoryWritable(programDirectory))
+    return programDirectory;
   const std::string own = h->userConfigDirectory();
   // With no home to keep it in, the file stays beside the program, where
   // writing it fails as it would anyway.

@@ -39,9 +39,10 @@ BOOL WritePrivateProfileStringA(const char* appName, const char* keyName, const 
 
 // The directory, with its closing '/', in which a program whose file lies
 // in `programDirectory` keeps its private profile file: that directory when
-// the user may write there, else the user's own configuration directory
-// (made when the file is first written). A 9x user could always write
-// beside the program; an installed program's directory is not the user's.
+// the program is not an installed copy and the user may write there, else
+// the user's own configuration directory (made when the file is first
+// written). A 9x user could always write beside the program; an installed
+// program's directory is not the user's, even where root may write to it.
 std::string GetPrivateProfileDirectory(const std::string& programDirectory);
 
 }  // namespace lumbra

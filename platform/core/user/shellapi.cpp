@@ -34,6 +34,11 @@ void apply(NotifyIconState& s, const NOTIFYICONDATA& d) {
 
 }  // namespace
 
+bool NotificationAreaPresent() {
+  NotificationArea* area = tray();
+  return area && area->present();
+}
+
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data) {
   NotificationArea* area = tray();
   if (!area || !data) return FALSE;

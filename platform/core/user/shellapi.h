@@ -39,4 +39,9 @@ constexpr UINT NIF_TIP = 4;
 // notification area, the record's cbSize is not 88, or the provider refuses.
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data);
 
+// Whether the desktop has a notification area for icons to go to: a
+// program minimized with its taskbar button put away can come back from
+// nowhere else.
+bool NotificationAreaPresent();
+
 }  // namespace lumbra

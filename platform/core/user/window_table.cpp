@@ -8,6 +8,7 @@
 #include "platform/core/kernel/own_process.h"
 #include "platform/core/reset.h"
 #include "platform/core/user/shell_window_handles.h"
+#include "platform/core/user/shellapi.h"
 #include "platform/core/user/window_records.h"
 
 namespace lumbra {
@@ -45,15 +46,24 @@ void placeInZOrder(HWND h, bool topMost) {
 
 // The stand-in shows on screen what happens to its carrier: a taskbar entry
 // while the carrier is visible, minimized while it is. Hidden and not
-// minimized, it leaves the screen.
+// minimized, it leaves the screen. A carrier minimized with its button put
+// away is reached through the notification area; on a desktop without one
+// the entry stays, or nothing would bring the program back.
 void syncStandIn(const WindowRecord& carrier) {
   auto* s = FindWindowRecord(carrier.standIn);
   auto* d = Display();
   if (!s || !d) return;
-  d->setTaskbarEntry(s->handle, carrier.visible);
+  d->setTaskbarEntry(s->handle, carrier.visible || (carrier.minimized && !NotificationAreaPresent()));
   bool iconic = carrier.minimized || s->minimized;
   d->setMinimized(s->handle, iconic);
   if (!iconic && !s->visible) d->setVisible(s->handle, false);
+}
+
+// The window on screen for an owner: the application's window never is,
+// its stand-in is.
+HWND ownerOnScreen(HWND owner) {
+  auto* o = FindWindowRecord(owner);
+  return o && o->standIn ? o->standIn : owner;
 }
 
 bool carrierMinimized(const WindowRecord& w) {
@@ -208,7 +218,7 @@ LONG SetWindowLongA(HWND h, int index, LONG value) {
     case GWL_ID: w->id = value; break;
     case GWL_HWNDPARENT:
       w->owner = static_cast<HWND>(value);
-      if (auto* d = Display()) d->setOwner(h, w->owner);
+      if (auto* d = Display()) d->setOwner(h, ownerOnScreen(w->owner));
       break;
     default:
       if (index < 0) {
@@ -326,6 +336,10 @@ void SetTaskbarStandIn(HWND carrier, HWND standIn) {
   c->standIn = standIn;
   s->carrier = carrier;
   syncStandIn(*c);
+  // The carrier's windows now belong on screen to the stand-in.
+  if (auto* d = Display())
+    for (auto& [h, w] : T().windows)
+      if (w.owner == carrier && h != standIn) d->setOwner(h, standIn);
 }
 
 HWND TaskbarCarrierOf(HWND standIn) {

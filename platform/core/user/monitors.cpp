@@ -1,0 +1,98 @@
+#include "platform/core/user/monitors.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/core/providers.h"
+#include "platform/core/user/window_records.h"
+#include "platform/core/user/windows.h"
+
+namespace lumbra {
+
+namespace {
+
+std::vector<HostMonitor> Monitors() {
+  DisplayHost* d = Display();
+  return d ? d->monitors() : std::vector<HostMonitor>{};
+}
+
+HMONITOR Number(std::size_t index) { return static_cast<HMONITOR>(index + 1); }
+
+std::int64_t SharedArea(const RECT& a, const RECT& b) {
+  const std::int64_t w = std::min(a.right, b.right) - std::max(a.left, b.left);
+  const std::int64_t h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The squared distance between two rectangles that share nothing.
+std::int64_t SquaredGap(const RECT& a, const RECT& b) {
+  const std::int64_t dx = std::max({0, b.left - a.right, a.left - b.right});
+  const std::int64_t dy = std::max({0, b.top - a.bottom, a.top - b.bottom});
+  return dx * dx + dy * dy;
+}
+
+bool Meets(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+HMONITOR MonitorFromRect(const RECT* r, DWORD flags) {
+  const std::vector<HostMonitor> monitors = Monitors();
+  if (!r || monitors.empty()) return 0;
+  std::int64_t largest = 0;
+  HMONITOR shared = 0;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const std::int64_t area = SharedArea(*r, monitors[i].area);
+    if (area > largest) {
+      largest = area;
+      shared = Number(i);
+    }
+  }
+  if (shared) return shared;
+  switch (flags) {
+    case MONITOR_DEFAULTTOPRIMARY: return Number(0);
+    case MONITOR_DEFAULTTONEAREST: {
+      std::int64_t nearest = std::numeric_limits<std::int64_t>::max();
+      HMONITOR found = 0;
+      for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const std::int64_t gap = SquaredGap(*r, monitors[i].area);
+        if (gap < nearest) {
+          nearest = gap;
+          found = Number(i);
+        }
+      }
+      return found;
+    }
+    default: return 0;
+  }
+}
+
+HMONITOR MonitorFromWindow(HWND h, DWORD flags) {
+  RECT r;
+  if (!GetWindowRect(h, &r)) return 0;
+  return MonitorFromRect(&r, flags);
+}
+
+BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
+  const std::vector<HostMonitor> monitors = Monitors();
+  if (!info || monitor == 0 || monitor > monitors.size()) return FALSE;
+  const HostMonitor& m = monitors[monitor - 1];
+  info->rcMonitor = m.area;
+  info->rcWork = m.work;
+  info->dwFlags = monitor == 1 ? MONITORINFOF_PRIMARY : 0;
+  return TRUE;
+}
+
+BOOL EnumDisplayMonitors(const RECT* clip, const MonitorEnumProc& proc) {
+  const std::vector<HostMonitor> monitors = Monitors();
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    if (clip && !Meets(*clip, monitors[i].area)) continue;
+    if (!proc(Number(i), monitors[i].area)) break;
+  }
+  return TRUE;
+}
+
+}  // namespace lumbra
