@@ -63,11 +63,15 @@ leave_overview() {
 overview_left() { overview_active | grep -q 'boolean false'; }
 overview_entered() { overview_active | grep -q 'boolean true'; }
 
+# Displays from here up: the low numbers belong to the machine's own
+# sessions and to other virtual desktops.
+first_display=50
+
 start_xvfb() {
-  rm -f "$state/display"
-  spawn xvfb sh -c 'exec Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$2"' sh "$geometry" "$state/display"
-  poll grep -q '[0-9]' "$state/display"
-  DISPLAY=":$(tr -dc '0-9' <"$state/display")"
+  n=$first_display
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  spawn xvfb Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp -noreset
+  DISPLAY=":$n"
   export DISPLAY
   poll xdpyinfo
   tell_bus

@@ -7,8 +7,10 @@ systemd: it runs in private mount and network namespaces, with empty
 /run/systemd and /run/dbus and a system bus of its own; the session's
 programs are started in the same namespaces. Needs root.
 """
+import ctypes
 import os
 import pwd
+import re
 import shutil
 import signal
 import subprocess
@@ -31,8 +33,23 @@ NAMESPACE_PRELUDE = (
     "exec \"$@\"")
 
 
+CLONE_NEWNET = 0x40000000
+
+
 class DesktopError(Exception):
     pass
+
+
+def set_network_namespace(path):
+    """Moves this process into the network namespace at path: X and D-Bus
+    clients find abstract sockets there."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        if libc.setns(fd, CLONE_NEWNET) != 0:
+            raise DesktopError("setns %s: %s" % (path, os.strerror(ctypes.get_errno())))
+    finally:
+        os.close(fd)
 
 
 def ensure_user():
@@ -131,7 +148,24 @@ class Desktop:
             "%s=%s" % kv for kv in full.items()] + list(argv)
         return subprocess.Popen(cmd, **kw)
 
+    def enter(self):
+        """The checks run in the desktop's network namespace, where its X
+        display's abstract socket is (mutter numbers its displays from 0,
+        and the same number may name another server outside)."""
+        if not self.namespaced:
+            return
+        self.home_namespace = os.open("/proc/self/ns/net", os.O_RDONLY)
+        set_network_namespace("/proc/%d/ns/net" % self.proc.pid)
+
+    def leave(self):
+        if getattr(self, "home_namespace", None) is None:
+            return
+        set_network_namespace("/proc/self/fd/%d" % self.home_namespace)
+        os.close(self.home_namespace)
+        self.home_namespace = None
+
     def stop(self):
+        self.leave()
         if not self.proc:
             return
         for pid in self.session_processes():
@@ -143,6 +177,7 @@ class Desktop:
             kill(pid, signal.SIGKILL)
         self.proc.wait()
         self.proc = None
+        remove_stale_displays(self.user.pw_uid)
 
     def session_processes(self):
         """The session's processes: those of its process group, those that
@@ -172,6 +207,32 @@ class Desktop:
             pass
         found.discard(os.getpid())
         return found
+
+
+def remove_stale_displays(uid):
+    """The display locks and sockets of the session's X servers that were
+    killed before they could remove them (the user's alone)."""
+    for name in os.listdir("/tmp"):
+        m = re.match(r"^\.X(\d+)-lock$", name)
+        if not m:
+            continue
+        lock = os.path.join("/tmp", name)
+        try:
+            if os.stat(lock).st_uid != uid:
+                continue
+            with open(lock) as f:
+                pid = int(f.read().strip() or 0)
+        except (OSError, ValueError):
+            continue
+        if pid and os.path.exists("/proc/%d" % pid):
+            continue
+        socket = "/tmp/.X11-unix/X%s" % m.group(1)
+        for path in (lock, socket):
+            try:
+                if os.stat(path).st_uid == uid:
+                    os.remove(path)
+            except OSError:
+                pass
 
 
 def kill(pid, sig):

@@ -70,6 +70,7 @@ class DesktopSession(CommandsSession):
     def prepare(self):
         os.makedirs(self.out, exist_ok=True)
         self.desktop.start()
+        self.desktop.enter()
         os.environ["DISPLAY"] = self.desktop.display
         os.environ.pop("XAUTHORITY", None)
         if "XAUTHORITY" in self.desktop.env:
