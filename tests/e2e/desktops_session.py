@@ -89,7 +89,7 @@ class DesktopSession(CommandsSession):
         give(app, self.desktop.user)
         self.env = {}
         self.start_private_system_bus()
-        screenshot(os.path.join(self.out, "desktop.png"))
+        self.shot("desktop")
 
     def start_private_system_bus(self):
         # As the session's user: only the bus's own user may connect to it.
@@ -128,7 +128,12 @@ class DesktopSession(CommandsSession):
         return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-fA-F]+)\s", out, re.M)]
 
     def shot(self, name):
-        screenshot(os.path.join(self.out, name + ".png"))
+        path = os.path.join(self.out, name + ".png")
+        screenshot(path)
+        # A rootless XWayland's root window holds no picture: the program's
+        # window is taken alone there.
+        if not os.path.exists(path) and self.window and self.viewable(self.window):
+            run("import", "-window", str(self.window), "-frame", path)
 
     def frame(self):
         return prop_ints(self.window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
@@ -322,7 +327,7 @@ class DesktopSession(CommandsSession):
             self.start()
             places.append(self.place_and_size())
             self.shot("restart-%d" % (i + 1))
-        if len(set(places)) != 1 or len(set(heights)) != 1:
+        if len(set(places)) != 1 or len(set(heights)) != 1 or places[0][2:] != CLIENT_SIZE:
             raise CheckFailed("frame place and client size at each start %r, saved heights %r" % (places, heights))
 
     def ini_height(self):
