@@ -233,9 +233,7 @@ bool X11WindowManager::nativeEventFilter(const QByteArray& eventType, void* mess
       if (notify->atom == frameExtents_) onFrameChanged(notify->window);
       break;
     }
-    case XCB_REPARENT_NOTIFY:
-      onFrameChanged(reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window);
-      break;
+    case XCB_REPARENT_NOTIFY: onFrameChanged(reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window); break;
     default: break;
   }
   return false;  // the toolkit sees it too
