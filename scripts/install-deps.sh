@@ -23,6 +23,11 @@ PACKAGES=(
   python3 iproute2 util-linux
   # the tray menu as a StatusNotifierItem host reads it over D-Bus (gdbus)
   libglib2.0-bin
+  # the desktops people run, started headless for the end-to-end checks:
+  # Xfce, KDE Plasma on X11, GNOME on X11 and on Wayland with XWayland
+  xfwm4 xfce4-panel xfconf
+  kwin-x11 kded5 plasma-workspace plasma-desktop
+  gnome-shell xwayland
 )
 
 # One dpkg-query for all; packages it doesn't know are simply not listed.

@@ -204,6 +204,22 @@ fi
 note "live X11 tests (virtual desktop)"
 live_x11_tests "$e2e/x11-live"
 
+# desktops_e2e: the same table of commands on Xfce, KDE Plasma, GNOME on X11
+# and a Wayland session, each started headless as a user of its own.
+desktops_e2e() {
+  local out=$repo/build/e2e/desktops status npass nfail
+  mkdir -p "$out"
+  python3 "$repo/tests/e2e/desktops_session.py" --binary "$repo/build/lumbra" --out "$repo/build/e2e" \
+    | tee "$out/results.log"
+  status=${PIPESTATUS[0]}
+  npass=$(grep -c '^PASS ' "$out/results.log")
+  nfail=$(grep -c '^FAIL ' "$out/results.log")
+  if ((status != 0 && nfail == 0)); then nfail=1; fi
+  count "end-to-end desktops" "$npass" "$nfail"
+}
+note "end-to-end tests (Xfce, KDE Plasma, GNOME, Wayland)"
+desktops_e2e
+
 note "summary"
 for line in "${summary[@]}"; do echo "  $line"; done
 echo "logs: build/ctest.log, build/package.log, build/lintian.log, build-asan/ctest.log, build-fuzz/replay.log, build/e2e/"

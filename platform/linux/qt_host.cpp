@@ -267,7 +267,7 @@ void HostWidget::moveEvent(QMoveEvent*) {
   if (kind_ != HostWindowKind::Normal || !isVisible()) return;
   // The frame as it is now: the report of a new one may still be queued.
   if (display_->wm_) {
-    if (auto f = display_->wm_->frameExtents(static_cast<std::uint32_t>(internalWinId()))) {
+    if (auto f = display_->wm_->drawnFrame(static_cast<std::uint32_t>(internalWinId()))) {
       frame = f;
       frameDecorations = decorations;
     }
@@ -320,6 +320,8 @@ Decorations DecorationsFor(DWORD style) {
 QtDisplay::QtDisplay() : wm_(X11WindowManager::Connect()) {
   if (!wm_) return;
   titledFrame_ = wm_->estimateFrame();
+  windowManagerName_ = wm_->name();
+  if (!titledFrame_) titledFrame_ = frameMemory_.recall(windowManagerName_);
   wm_->onFrameChanged = [this](std::uint32_t windowId) {
     // Read it once the toolkit has seen the rest of this batch of events
     // (the client area's new place among them).
@@ -343,14 +345,17 @@ HostWidget* QtDisplay::widgetOf(std::uint32_t windowId) {
 void QtDisplay::frameReported(HostWidget* w) {
   // A window that isn't mapped has no frame (the window manager says 0).
   if (!w->isVisible()) return;
-  std::optional<ReportedFrame> f = wm_->frameExtents(static_cast<std::uint32_t>(w->internalWinId()));
+  std::optional<ReportedFrame> f = wm_->drawnFrame(static_cast<std::uint32_t>(w->internalWinId()));
   if (!f) return;
   w->frame = f;
   w->frameDecorations = w->decorations;
-  if (w->decorations == Decorations::Full) titledFrame_ = f;
+  const bool hasTitle = f->top > f->left;
+  if (w->decorations == Decorations::Full) {
+    titledFrame_ = f;
+    if (hasTitle) frameMemory_.remember(windowManagerName_, *f);
+  }
   if (w->decorations == Decorations::BorderOnly) borderedFrame_ = f;
   HostFrameChanged(w->handle());
-  bool hasTitle = f->top > f->left;
   if (!w->keptFramePos || hasTitle != (w->decorations == Decorations::Full)) return;
   // The new frame is there. A window manager that kept the client area in
   // its place has moved the frame's top-left: put it back.
@@ -560,20 +565,24 @@ ReportedFrame QtDisplay::frameFor(HostWidget* w, Decorations decorations) const 
   return titledFrame_.value_or(kDefaultTitledFrame);
 }
 
-FrameExtents QtDisplay::frameExtents(HWND h, DWORD style) {
-  const Decorations decorations = DecorationsFor(style);
+FrameExtents FrameModel(Decorations decorations, const ReportedFrame& titled, const ReportedFrame& bordered) {
   if (decorations == Decorations::None) return FrameExtents{0, 0, 0, 0, 0};
-  HostWidget* w = widget(h);
-  const ReportedFrame bordered = frameFor(w, Decorations::BorderOnly);
+  // The sides stay the titled frame's whatever the window manager draws
+  // without a title (xfwm4 draws nothing at all), so that only the height
+  // changes with the title, by the caption, and the client area stays.
   if (decorations == Decorations::BorderOnly)
-    return FrameExtents{bordered.left, bordered.top, bordered.right, bordered.bottom, 0};
+    return FrameExtents{titled.left, bordered.top, titled.right, bordered.bottom, 0};
   // The caption is all that the title adds to the frame's height (a window
   // manager may draw a handle at the bottom of titled windows only), so
   // that taking the title off and putting it back keep the client area and
   // a saved outer size means the same at every start.
-  const ReportedFrame titled = frameFor(w, Decorations::Full);
   const int caption = std::max(0, (titled.top + titled.bottom) - (bordered.top + bordered.bottom));
   return FrameExtents{titled.left, bordered.top, titled.right, bordered.bottom, caption};
+}
+
+FrameExtents QtDisplay::frameExtents(HWND h, DWORD style) {
+  HostWidget* w = widget(h);
+  return FrameModel(DecorationsFor(style), frameFor(w, Decorations::Full), frameFor(w, Decorations::BorderOnly));
 }
 
 POINT QtDisplay::cursorPos() {

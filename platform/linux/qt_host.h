@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/core/providers.h"
+#include "platform/linux/frame_memory.h"
 #include "platform/linux/x11_window_manager.h"
 
 class QMenu;
@@ -44,6 +45,11 @@ class HostWidget;
 
 // What the window manager draws around a window of these style bits.
 Decorations DecorationsFor(DWORD style);
+
+// The frame the window model counts around a window with these
+// decorations, from what the window manager draws around a titled window
+// and around one without its title.
+FrameExtents FrameModel(Decorations decorations, const ReportedFrame& titled, const ReportedFrame& bordered);
 
 class QtDisplay : public DisplayHost {
  public:
@@ -98,6 +104,10 @@ class QtDisplay : public DisplayHost {
   // titled frame, what it estimated before any window was mapped).
   ReportedFrame frameFor(HostWidget* w, Decorations decorations) const;
   std::optional<ReportedFrame> titledFrame_, borderedFrame_;
+  // The titled frame of the last run, for a window manager that gives no
+  // estimate; what it draws now is kept for the next.
+  FrameMemory frameMemory_;
+  std::string windowManagerName_;
   friend class HostWidget;
 };
 

@@ -28,6 +28,7 @@ constexpr std::uint32_t kStateRemove = 0, kStateAdd = 1;
 constexpr std::uint32_t kSourceApplication = 1;
 constexpr std::uint32_t kMaxStates = 1024;
 constexpr std::uint32_t kMaxSupported = 4096;
+constexpr std::uint32_t kMaxNameBytes = 256;
 
 // _NET_MOVERESIZE_WINDOW: which of x, y, width, height count, and where the
 // request comes from, above the gravity in the first word.
@@ -35,15 +36,6 @@ constexpr std::uint32_t kMaxSupported = 4096;
 constexpr int kFrameEstimateAttempts = 50;
 constexpr useconds_t kFrameEstimatePauseUs = 2000;
 constexpr std::uint32_t kMoveResizeX = 1u << 8, kMoveResizeY = 1u << 9, kMoveResizeFromApplication = 1u << 12;
-
-std::uint32_t decorationBits(Decorations d) {
-  switch (d) {
-    case Decorations::None: return 0;
-    case Decorations::BorderOnly: return kDecorBorder | kDecorResizeHandle;
-    case Decorations::Full:
-    default: return kDecorBorder | kDecorResizeHandle | kDecorTitle | kDecorMenu | kDecorMinimize | kDecorMaximize;
-  }
-}
 
 struct FreeReply {
   void operator()(void* p) const { std::free(p); }
@@ -62,6 +54,15 @@ std::vector<std::uint32_t> values32(const PropertyReply& r) {
 }
 
 }  // namespace
+
+std::uint32_t MotifDecorations(Decorations decorations, bool titleDroppedByState) {
+  switch (decorations) {
+    case Decorations::None: return 0;
+    case Decorations::BorderOnly: return titleDroppedByState ? kDecorBorder | kDecorResizeHandle : 0;
+    case Decorations::Full:
+    default: return kDecorBorder | kDecorResizeHandle | kDecorTitle | kDecorMenu | kDecorMinimize | kDecorMaximize;
+  }
+}
 
 std::unique_ptr<X11WindowManager> X11WindowManager::Connect() {
   auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -110,7 +111,7 @@ void X11WindowManager::setDecorations(WindowId window, Decorations decorations, 
   std::vector<std::uint32_t> hints = values32(getProperty(connection_, window, motifHints_, motifHints_, kMotifFields));
   hints.resize(kMotifFields, 0);
   hints[kMotifFlagsField] |= kMotifHintsDecorations;
-  hints[kMotifDecorationsField] = decorationBits(decorations);
+  hints[kMotifDecorationsField] = MotifDecorations(decorations, wmStateUndecorated_ != XCB_ATOM_NONE);
   xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, motifHints_, motifHints_, 32, kMotifFields,
                       hints.data());
   if (wmStateUndecorated_ != XCB_ATOM_NONE)
@@ -173,6 +174,16 @@ std::optional<ReportedFrame> X11WindowManager::frameExtents(WindowId window) {
   return ReportedFrame{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3])};
 }
 
+std::optional<ReportedFrame> X11WindowManager::drawnFrame(WindowId window) {
+  // A window the window manager hasn't framed yet has no report at all.
+  std::optional<ReportedFrame> reported = frameExtents(window);
+  if (!reported) return std::nullopt;
+  std::unique_ptr<xcb_query_tree_reply_t, FreeReply> tree(
+      xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+  if (tree && tree->parent == root_) return ReportedFrame{};
+  return reported;
+}
+
 std::optional<ReportedFrame> X11WindowManager::estimateFrame() {
   if (requestFrameExtents_ == XCB_ATOM_NONE) return std::nullopt;
   // A window of our own that is never mapped stands for the ones to come.
@@ -193,6 +204,16 @@ std::optional<ReportedFrame> X11WindowManager::estimateFrame() {
   return frame;
 }
 
+std::string X11WindowManager::name() {
+  std::vector<std::uint32_t> check =
+      values32(getProperty(connection_, root_, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1));
+  if (check.size() != 1) return {};
+  PropertyReply r = getProperty(connection_, check[0], atom("_NET_WM_NAME"), atom("UTF8_STRING"), kMaxNameBytes / 4);
+  if (!r || r->format != 8) return {};
+  return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
+                     static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
+}
+
 bool X11WindowManager::moveFrame(WindowId window, int x, int y) {
   if (moveResize_ == XCB_ATOM_NONE) return false;
   // North-west gravity: the point given is the frame's top-left.
@@ -206,9 +227,15 @@ bool X11WindowManager::moveFrame(WindowId window, int x, int y) {
 bool X11WindowManager::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t" || !onFrameChanged) return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
-  if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY) return false;
-  auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-  if (notify->atom == frameExtents_) onFrameChanged(notify->window);
+  switch (event->response_type & ~0x80) {
+    case XCB_PROPERTY_NOTIFY: {
+      auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+      if (notify->atom == frameExtents_) onFrameChanged(notify->window);
+      break;
+    }
+    case XCB_REPARENT_NOTIFY: onFrameChanged(reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window); break;
+    default: break;
+  }
   return false;  // the toolkit sees it too
 }
 

@@ -5,7 +5,9 @@
 //
 // Some window managers (openbox) read the Motif hints only when they map a
 // window; where the window manager offers a state for taking the
-// decorations off a mapped window, that state goes with the hints.
+// decorations off a mapped window, that state goes with the hints. Others
+// (mutter, KWin, xfwm4) keep the title bar for any decorations but none at
+// all: a border alone is asked of them as no decorations.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -14,6 +16,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 
 struct xcb_connection_t;
 
@@ -25,7 +28,12 @@ enum class Decorations { None, BorderOnly, Full };
 // it; the top includes the title bar.
 struct ReportedFrame {
   int left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const ReportedFrame&) const = default;
 };
+
+// The decorations field of the Motif WM hints for a wish, on a window
+// manager that has (or lacks) a state of its own for dropping the title.
+std::uint32_t MotifDecorations(Decorations decorations, bool titleDroppedByState);
 
 class X11WindowManager : public QAbstractNativeEventFilter {
  public:
@@ -47,16 +55,24 @@ class X11WindowManager : public QAbstractNativeEventFilter {
   // The toolkit writes the property only for dialogs and the like.
   void setTransientFor(WindowId window, WindowId owner);
   std::optional<ReportedFrame> frameExtents(WindowId window);
+  // The frame drawn around a mapped window now: none at all when it sits
+  // right in the root window, whatever _NET_FRAME_EXTENTS still says
+  // (mutter leaves the last frame's there when it takes the frame away).
+  std::optional<ReportedFrame> drawnFrame(WindowId window);
   // The frame the window manager would give a new titled window, asked
   // before any window of ours is mapped (_NET_REQUEST_FRAME_EXTENTS), so
   // that sizes saved and restored across runs mean the same from the start.
   // Nullopt when the window manager doesn't answer such requests.
   std::optional<ReportedFrame> estimateFrame();
+  // The running window manager's name (_NET_WM_NAME of its check window);
+  // empty when none says.
+  std::string name();
   // Puts the frame's top-left at x, y; false when the window manager
   // takes no such request.
   bool moveFrame(WindowId window, int x, int y);
 
-  // Called when the window manager reports a new frame for a window.
+  // Called when the window manager reports a new frame for a window, or
+  // puts the window into a frame or takes it out of one.
   std::function<void(WindowId)> onFrameChanged;
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
