@@ -23,9 +23,9 @@ import time
 
 from commands_session import BUS_CONFIG, CommandsSession
 from desktop_user import Desktop, DesktopError, give
-from lumbra_e2e import (
-    CLIENT_SIZE, CheckFailed, CheckSkipped, START_TIMEOUT, STEP_TIMEOUT, client_list, prop, prop_ints, run,
-    run_checks, screenshot, wait_for, window_name, window_pid, wininfo, TITLE)
+from e2e_checks import CheckFailed, CheckSkipped, START_TIMEOUT, STEP_TIMEOUT, run, run_checks, wait_for
+from e2e_session import CLIENT_SIZE, TITLE
+from x_queries import client_list, prop, prop_ints, screenshot, window_name, window_pid, wininfo
 
 # name, whether it needs namespaces of its own (GNOME), how the tray shows
 # the program's icon: "xembed" (a window of ours in the panel), "sni" (the
