@@ -6,7 +6,8 @@
 #include <fstream>
 
 #include "platform/linux/frame_memory.h"
-#include "platform/linux/qt_host.h"
+#include "platform/linux/qt_display.h"
+#include "platform/linux/qt_event_host.h"
 #include "platform/linux/x11_window_manager.h"
 #include "tests/temp_tree.h"
 

@@ -15,7 +15,8 @@
 #include "platform/core/platform.h"
 #include "platform/core/user/display_bridge.h"
 #include "platform/core/vcl/application.h"
-#include "platform/linux/qt_host.h"
+#include "platform/linux/qt_display.h"
+#include "platform/linux/qt_event_host.h"
 
 namespace lumbra::linuxp {
 

@@ -12,7 +12,8 @@
 #include "platform/core/gdi/graphics.h"
 #include "platform/core/text.h"
 #include "platform/core/user/windows.h"
-#include "platform/linux/qt_host.h"
+#include "platform/linux/qt_display.h"
+#include "platform/linux/qt_event_host.h"
 
 namespace lumbra::linuxp {
 

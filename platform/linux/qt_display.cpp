@@ -1,146 +1,24 @@
-#include "platform/linux/qt_host.h"
+#include "platform/linux/qt_display.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
-#include <functional>
 
 #include "platform/core/gdi/graphics.h"
 #include "platform/core/text.h"
 #include "platform/core/user/windows.h"
-#include "platform/linux/monotonic.h"
+#include "platform/linux/host_widget.h"
 
 namespace lumbra::linuxp {
 
-// ---------------------------------------------------------------- event host
-
-QtEventHost::QtEventHost() {
-  timer_.setSingleShot(true);
-  timer_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer_, &QTimer::timeout, this, [] { PumpMessages(); });
-}
-
-std::uint64_t QtEventHost::nowMs() { return MonotonicNs() / 1'000'000u; }
-
-void QtEventHost::wake() {
-  if (wakePending_) return;
-  wakePending_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        wakePending_ = false;
-        PumpMessages();
-      },
-      Qt::QueuedConnection);
-}
-
-void QtEventHost::scheduleTimer(std::optional<std::uint64_t> dueMs) {
-  if (!dueMs) {
-    timer_.stop();
-    return;
-  }
-  std::uint64_t now = nowMs();
-  int delay = *dueMs > now ? static_cast<int>(std::min<std::uint64_t>(*dueMs - now, 1u << 30)) : 0;
-  timer_.start(delay);
-}
-
-void QtEventHost::processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-void QtEventHost::waitEvents(std::uint64_t untilMs) {
-  if (HasPostedMessages()) return;
-  std::uint64_t now = nowMs();
-  if (untilMs <= now) return;
-  // A deadline timer makes sure the blocking wait ends in time; core
-  // timers wake it through their own Qt timer.
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  deadline.setTimerType(Qt::PreciseTimer);
-  deadline.start(static_cast<int>(std::min<std::uint64_t>(untilMs - now, 1u << 30)));
-  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-void QtEventHost::run() {
-  if (stopped_) return;
-  QEventLoop loop;
-  loop_ = &loop;
-  loop.exec();
-  loop_ = nullptr;
-  // Ended by Qt rather than by us (the session manager's "die" quits every
-  // loop): the program ends as at the end of a session, settings saved.
-  if (!stopped_) HostEndSession();
-}
-
-void QtEventHost::stop() {
-  stopped_ = true;
-  if (loop_) loop_->quit();
-}
-
-// ---------------------------------------------------------------- keys
-
 namespace {
-
-WORD virtualKey(int key) {
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<WORD>('A' + (key - Qt::Key_A));
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WORD>('0' + (key - Qt::Key_0));
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<WORD>(VK_F1 + (key - Qt::Key_F1));
-  switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_Insert: return 0x2D;
-    default: return 0;
-  }
-}
-
-std::uint32_t shiftState(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton) {
-  // TShiftState bits: shift 1, alt 2, ctrl 4, left 8, right 16, middle 32.
-  std::uint32_t s = 0;
-  if (m & Qt::ShiftModifier) s |= 1;
-  if (m & Qt::AltModifier) s |= 2;
-  if (m & Qt::ControlModifier) s |= 4;
-  if (b & Qt::LeftButton) s |= 8;
-  if (b & Qt::RightButton) s |= 16;
-  if (b & Qt::MiddleButton) s |= 32;
-  return s;
-}
-
-WPARAM mouseKeys(QMouseEvent* e) {
-  WPARAM w = 0;
-  if (e->buttons() & Qt::LeftButton) w |= MK_LBUTTON;
-  if (e->buttons() & Qt::RightButton) w |= MK_RBUTTON;
-  if (e->buttons() & Qt::MiddleButton) w |= MK_MBUTTON;
-  if (e->modifiers() & Qt::ShiftModifier) w |= MK_SHIFT;
-  if (e->modifiers() & Qt::ControlModifier) w |= MK_CONTROL;
-  return w;
-}
 
 QString menuText(const std::string& caption) { return ToQString(caption); }
 
@@ -170,124 +48,6 @@ void buildMenu(QMenu* menu, const std::vector<HostMenuItem>& items, std::map<QAc
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- widget
-
-HostWidget::HostWidget(HWND h, HostWindowKind kind, QtDisplay* display)
-    : QWidget(nullptr, kind == HostWindowKind::Popup ? Qt::ToolTip | Qt::FramelessWindowHint : Qt::Window),
-      handle_(h),
-      kind_(kind),
-      display_(display) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setAttribute(Qt::WA_NoSystemBackground);
-  setAttribute(Qt::WA_DeleteOnClose, false);
-  setMouseTracking(true);
-  setFocusPolicy(Qt::StrongFocus);
-  if (kind == HostWindowKind::Popup) setAttribute(Qt::WA_ShowWithoutActivating);
-}
-
-QPoint HostWidget::framePos() const {
-  if (frame) return geometry().topLeft() - QPoint(frame->left, frame->top);
-  return frameGeometry().topLeft();
-}
-
-void HostWidget::paintEvent(QPaintEvent* e) {
-  // Only what was invalidated is drawn again; the rest of the back buffer
-  // stays as it was.
-  QRect r = e->rect();
-  if (buffer_.size() != size()) r = rect();
-  if (!PaintWindow(handle_, buffer_, RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}))
-    buffer_.fill(ColorToQRgb(clBtnFace));
-  QPainter p(this);
-  p.drawImage(r.topLeft(), buffer_, r);
-}
-
-void HostWidget::sendMouse(unsigned msg, QMouseEvent* e) {
-  QPoint pt = e->position().toPoint();
-  HostSendMessage(handle_, msg, mouseKeys(e), MAKELPARAM(pt.x(), pt.y()));
-}
-
-void HostWidget::mousePressEvent(QMouseEvent* e) {
-  switch (e->button()) {
-    case Qt::LeftButton: sendMouse(WM_LBUTTONDOWN, e); break;
-    case Qt::RightButton: sendMouse(WM_RBUTTONDOWN, e); break;
-    case Qt::MiddleButton: sendMouse(WM_MBUTTONDOWN, e); break;
-    default: break;
-  }
-}
-
-void HostWidget::mouseReleaseEvent(QMouseEvent* e) {
-  switch (e->button()) {
-    case Qt::LeftButton: sendMouse(WM_LBUTTONUP, e); break;
-    case Qt::RightButton: sendMouse(WM_RBUTTONUP, e); break;
-    case Qt::MiddleButton: sendMouse(WM_MBUTTONUP, e); break;
-    default: break;
-  }
-}
-
-void HostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-  switch (e->button()) {
-    case Qt::LeftButton: sendMouse(WM_LBUTTONDBLCLK, e); break;
-    case Qt::RightButton: sendMouse(WM_RBUTTONDBLCLK, e); break;
-    case Qt::MiddleButton: sendMouse(WM_MBUTTONDBLCLK, e); break;
-    default: break;
-  }
-}
-
-void HostWidget::mouseMoveEvent(QMouseEvent* e) { sendMouse(WM_MOUSEMOVE, e); }
-
-void HostWidget::leaveEvent(QEvent*) { HostSendMessage(handle_, WM_MOUSELEAVE, 0, 0); }
-
-void HostWidget::keyPressEvent(QKeyEvent* e) {
-  std::uint32_t shift = shiftState(e->modifiers());
-  WORD vk = virtualKey(e->key());
-  bool alt = e->modifiers() & Qt::AltModifier;
-  if (vk) HostSendMessage(handle_, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, static_cast<LPARAM>(shift));
-  // A character message carries one byte, and texts are UTF-8: only ASCII
-  // is typed into the edit boxes (the interval box wants digits).
-  QString text = e->text();
-  if (!alt && text.size() == 1 && text[0].unicode() < 0x80 && text[0].unicode() != 0x7F &&
-      (text[0].unicode() >= 0x20 || vk == VK_BACK || vk == VK_RETURN || vk == VK_ESCAPE))
-    HostSendMessage(handle_, WM_CHAR, text[0].unicode(), 0);
-}
-
-void HostWidget::keyReleaseEvent(QKeyEvent* e) {
-  WORD vk = virtualKey(e->key());
-  bool alt = e->modifiers() & Qt::AltModifier;
-  if (vk) HostSendMessage(handle_, alt ? WM_SYSKEYUP : WM_KEYUP, vk, static_cast<LPARAM>(shiftState(e->modifiers())));
-}
-
-void HostWidget::closeEvent(QCloseEvent* e) {
-  // The program decides: the request goes through the window's procedure.
-  e->ignore();
-  HostSendMessage(handle_, WM_CLOSE, 0, 0);
-}
-
-void HostWidget::moveEvent(QMoveEvent*) {
-  if (kind_ != HostWindowKind::Normal || !isVisible()) return;
-  // The frame as it is now: the report of a new one may still be queued.
-  if (display_->wm_) {
-    if (auto f = display_->wm_->drawnFrame(static_cast<std::uint32_t>(internalWinId()))) {
-      frame = f;
-      frameDecorations = decorations;
-    }
-  }
-  if (keptFramePos) return;  // the window manager is making a new frame
-  wantedPos = framePos();
-  HostWindowMoved(handle_, wantedPos.x(), wantedPos.y());
-}
-
-void HostWidget::resizeEvent(QResizeEvent*) {
-  if (kind_ != HostWindowKind::Normal) return;
-  HostClientResized(handle_, width(), height());
-}
-
-void HostWidget::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::WindowStateChange) HostMinimizedChanged(handle_, isMinimized());
-  QWidget::changeEvent(e);
-}
-
-// ---------------------------------------------------------------- display
 
 namespace {
 

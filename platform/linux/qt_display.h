@@ -1,19 +1,13 @@
-// The real event loop and display: Qt's event loop drives the core's posted
-// messages and timers (so nested loops of menus and message boxes keep the
-// timers running), and each frame window of the core is a Qt top-level
-// widget on X11 that the core paints and feeds input from.
+// The real display: each frame window of the core is a Qt top-level widget
+// on X11 (a HostWidget), placed, framed and stacked as the core asks through
+// the window manager, with the toolkit's menus and message boxes.
 #pragma once
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QImage>
-#include <QObject>
-#include <QPointer>
-#include <QTimer>
-#include <QWidget>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/core/providers.h"
 #include "platform/linux/frame_memory.h"
@@ -22,24 +16,6 @@
 class QMenu;
 
 namespace lumbra::linuxp {
-
-class QtEventHost : public QObject, public EventHost {
- public:
-  QtEventHost();
-  std::uint64_t nowMs() override;
-  void wake() override;
-  void scheduleTimer(std::optional<std::uint64_t> dueMs) override;
-  void processEvents() override;
-  void waitEvents(std::uint64_t untilMs) override;
-  void run() override;
-  void stop() override;
-
- private:
-  QTimer timer_;
-  bool wakePending_ = false;
-  bool stopped_ = false;
-  QEventLoop* loop_ = nullptr;
-};
 
 class HostWidget;
 
@@ -109,55 +85,6 @@ class QtDisplay : public DisplayHost {
   FrameMemory frameMemory_;
   std::string windowManagerName_;
   friend class HostWidget;
-};
-
-class HostWidget : public QWidget {
- public:
-  HostWidget(HWND h, HostWindowKind kind, QtDisplay* display);
-  HWND handle() const { return handle_; }
-  HostWindowKind kind() const { return kind_; }
-  // The place the core wants for the frame's top-left.
-  QPoint wantedPos;
-  // What the window manager was asked for.
-  Decorations decorations = Decorations::Full;
-  bool topMost = false;
-  // Owned by another window: no entry in the taskbar or the pager, and
-  // transient for the owner's window on screen (0: none).
-  bool owned = false;
-  HWND ownerOnScreen = 0;
-  // Standing in for a window that has put its taskbar button away.
-  bool taskbarEntry = true;
-  // The frame it last reported around this window, and for which wish.
-  std::optional<ReportedFrame> frame;
-  Decorations frameDecorations = Decorations::Full;
-  // While the window manager makes a new frame: where its top-left stays.
-  std::optional<QPoint> keptFramePos;
-  // Hidden at the end of this turn of the event loop, unless shown again
-  // meanwhile.
-  bool hidePending = false;
-  // Where the frame's top-left is, from the client area's place.
-  QPoint framePos() const;
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void leaveEvent(QEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void keyReleaseEvent(QKeyEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
-  void moveEvent(QMoveEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
-  void changeEvent(QEvent* e) override;
-
- private:
-  void sendMouse(unsigned msg, QMouseEvent* e);
-  HWND handle_;
-  HostWindowKind kind_;
-  QtDisplay* display_;
-  QImage buffer_;
 };
 
 }  // namespace lumbra::linuxp

@@ -1,0 +1,32 @@
+// The real event loop: Qt's event loop drives the core's posted messages and
+// timers, so nested loops of menus and message boxes keep the timers running.
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <optional>
+
+#include "platform/core/providers.h"
+
+namespace lumbra::linuxp {
+
+class QtEventHost : public QObject, public EventHost {
+ public:
+  QtEventHost();
+  std::uint64_t nowMs() override;
+  void wake() override;
+  void scheduleTimer(std::optional<std::uint64_t> dueMs) override;
+  void processEvents() override;
+  void waitEvents(std::uint64_t untilMs) override;
+  void run() override;
+  void stop() override;
+
+ private:
+  QTimer timer_;
+  bool wakePending_ = false;
+  bool stopped_ = false;
+  QEventLoop* loop_ = nullptr;
+};
+
+}  // namespace lumbra::linuxp
