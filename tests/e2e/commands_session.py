@@ -212,13 +212,9 @@ class CommandsSession(Session):
         if not wait_for(lambda: self.viewable(self.window), STEP_TIMEOUT):
             raise CheckFailed("a left click on the tray icon did not bring the window back")
 
-    def check_second_start_wakes_the_first(self):
-        self.choose("&Minimize")
-        if not wait_for(lambda: not self.viewable(self.window), STEP_TIMEOUT):
-            raise CheckFailed("the window is still on screen after \"&Minimize\"")
-        second = subprocess.Popen([self.binary], cwd=self.workdir, env=self.env,
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
+    def expect_second_copy_wakes(self, second, first_shown):
+        """A second copy ends at once with status 0, leaving no window, and
+        the first comes back on screen."""
         try:
             code = second.wait(timeout=START_TIMEOUT)
         except subprocess.TimeoutExpired:
@@ -228,8 +224,17 @@ class CommandsSession(Session):
             raise CheckFailed("the second copy ended with status %d" % code)
         if any(window_pid(w) == second.pid for w in client_list()):
             raise CheckFailed("the second copy left a window")
-        if not wait_for(lambda: self.viewable(self.window), STEP_TIMEOUT):
+        if not wait_for(first_shown, STEP_TIMEOUT):
             raise CheckFailed("the first copy was not brought back")
+
+    def check_second_start_wakes_the_first(self):
+        self.choose("&Minimize")
+        if not wait_for(lambda: not self.viewable(self.window), STEP_TIMEOUT):
+            raise CheckFailed("the window is still on screen after \"&Minimize\"")
+        second = subprocess.Popen([self.binary], cwd=self.workdir, env=self.env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        self.expect_second_copy_wakes(second, lambda: self.viewable(self.window))
         stacking = [int(v, 16) for v in re.findall(
             r"0x[0-9a-fA-F]+", run("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))]
         normal = [w for w in stacking if "DOCK" not in (prop(w, "_NET_WM_WINDOW_TYPE") or "")]

@@ -17,13 +17,12 @@ logs go to --out/desktops/NAME.
 import argparse
 import os
 import re
-import shutil
 import subprocess
 import time
 
 from commands_session import BUS_CONFIG, CommandsSession
 from desktop_user import Desktop, DesktopError, give
-from e2e_checks import CheckFailed, CheckSkipped, START_TIMEOUT, STEP_TIMEOUT, run, run_checks, wait_for
+from e2e_checks import CheckFailed, CheckSkipped, STEP_TIMEOUT, run, run_checks, wait_for
 from e2e_session import CLIENT_SIZE, TITLE
 from x_queries import client_list, prop, prop_ints, screenshot, window_name, window_pid, wininfo
 
@@ -75,18 +74,7 @@ class DesktopSession(CommandsSession):
         os.environ.pop("XAUTHORITY", None)
         if "XAUTHORITY" in self.desktop.env:
             os.environ["XAUTHORITY"] = self.desktop.env["XAUTHORITY"]
-        app = os.path.join(self.out, "app")
-        shutil.rmtree(app, ignore_errors=True)
-        os.makedirs(app)
-        binary = os.path.abspath(self.args.binary)
-        self.binary = os.path.join(app, os.path.basename(binary))
-        shutil.copy2(binary, self.binary)
-        src = os.path.dirname(binary)
-        for name in sorted(os.listdir(src)):
-            if name.endswith(".ico") or name.endswith(".html"):
-                shutil.copy2(os.path.join(src, name), app)
-        self.workdir = app
-        give(app, self.desktop.user)
+        give(self.lay_out_program(), self.desktop.user)
         self.env = {}
         self.start_private_system_bus()
         self.shot("desktop")
@@ -305,17 +293,7 @@ class DesktopSession(CommandsSession):
             raise CheckFailed("the window is still on screen after \"&Minimize\"")
         second = self.desktop.popen([self.binary], env=self.env, cwd=self.workdir, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            code = second.wait(timeout=START_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            second.kill()
-            raise CheckFailed("the second copy is still running")
-        if code != 0:
-            raise CheckFailed("the second copy ended with status %d" % code)
-        if any(window_pid(w) == second.pid for w in client_list()):
-            raise CheckFailed("the second copy left a window")
-        if not wait_for(self.shown, STEP_TIMEOUT):
-            raise CheckFailed("the first copy was not brought back")
+        self.expect_second_copy_wakes(second, self.shown)
         self.shot("woken")
 
     def check_exit_and_restart(self):

@@ -46,25 +46,32 @@ class Session:
         self.report(name, True)
         return True
 
-    # The program runs from a fresh directory of its own with a fresh
-    # configuration, so no setting a developer saved can change what we see.
-    def prepare(self):
+    def lay_out_program(self):
+        """A fresh directory of the session's own with the program and the
+        files it opens from its working directory; the program's path goes
+        to `binary`, the directory (returned) to `workdir`."""
         app = os.path.join(self.out, "app")
         shutil.rmtree(app, ignore_errors=True)
         os.makedirs(app)
         binary = os.path.abspath(self.args.binary)
         self.binary = os.path.join(app, os.path.basename(binary))
         shutil.copy2(binary, self.binary)
-        self.sanitizer_binary = None
-        given = getattr(self.args, "sanitizer_binary", None)
-        if given and os.access(given, os.X_OK):
-            self.sanitizer_binary = os.path.join(app, "lumbra-sanitizer")
-            shutil.copy2(given, self.sanitizer_binary)
         src = os.path.dirname(binary)
         for name in sorted(os.listdir(src)):
             if name.endswith(".ico") or name.endswith(".html"):
                 shutil.copy2(os.path.join(src, name), app)
         self.workdir = app
+        return app
+
+    # The program runs from a fresh directory of its own with a fresh
+    # configuration, so no setting a developer saved can change what we see.
+    def prepare(self):
+        app = self.lay_out_program()
+        self.sanitizer_binary = None
+        given = getattr(self.args, "sanitizer_binary", None)
+        if given and os.access(given, os.X_OK):
+            self.sanitizer_binary = os.path.join(app, "lumbra-sanitizer")
+            shutil.copy2(given, self.sanitizer_binary)
         home = os.path.join(self.out, "home")
         shutil.rmtree(home, ignore_errors=True)
         os.makedirs(os.path.join(home, ".config"))
