@@ -29,7 +29,7 @@ constexpr QtOption kQtOptions[] = {
 constexpr const char* kProbePicture = "3.ico";
 constexpr const char* kInstalledDataDir = "../share/lumbra";
 
-QString Description(const QString& programPath) {
+QString description(const QString& programPath) {
   const QString dir = BandPictureDirectory(programPath);
   return QStringLiteral(
              "Lumbra is a compact system-health monitor: bar gauges for the kernel's object\n"
@@ -48,7 +48,7 @@ QString Description(const QString& programPath) {
       .arg(QDir::toNativeSeparators(dir), programPath);
 }
 
-CommandLine UsageError(const QString& program, const QString& what) {
+CommandLine usageError(const QString& program, const QString& what) {
   CommandLine line;
   line.action = CommandLine::Action::UsageError;
   line.text = QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, what);
@@ -68,7 +68,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& progra
   QCommandLineParser parser;
   // -platform, -display ... are single words, as Qt writes them.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.setApplicationDescription(Description(programPath));
+  parser.setApplicationDescription(description(programPath));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help and ends."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                    QStringLiteral("Shows the program's name and version and ends."));
@@ -81,9 +81,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& progra
     parser.addOption(option);
   }
 
-  if (!parser.parse(arguments)) return UsageError(program, parser.errorText());
+  if (!parser.parse(arguments)) return usageError(program, parser.errorText());
   if (!parser.positionalArguments().isEmpty())
-    return UsageError(program, QStringLiteral("Unexpected argument '%1': Lumbra takes no file or other argument.")
+    return usageError(program, QStringLiteral("Unexpected argument '%1': Lumbra takes no file or other argument.")
                                    .arg(parser.positionalArguments().first()));
 
   CommandLine line;

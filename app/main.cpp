@@ -13,7 +13,7 @@ namespace {
 
 // The command line, read before any display is opened: --help, --version
 // and a wrong option answer on a terminal without one.
-lumbra::CommandLine ReadCommandLine(int argc, char** argv) {
+lumbra::CommandLine readCommandLine(int argc, char** argv) {
   int coreArgc = argc;
   QCoreApplication core(coreArgc, argv);
   return lumbra::ParseCommandLine(QCoreApplication::arguments(), QCoreApplication::applicationFilePath(),
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   // the traffic graph once a second, are small.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
 
-  const lumbra::CommandLine line = ReadCommandLine(argc, argv);
+  const lumbra::CommandLine line = readCommandLine(argc, argv);
   switch (line.action) {
     case lumbra::CommandLine::Action::ShowHelp:
     case lumbra::CommandLine::Action::ShowVersion:

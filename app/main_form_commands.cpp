@@ -23,7 +23,7 @@ constexpr const char* kHelpFile = "lumbra98.hlp";
 // How far the window may move left for the information panel: all of it,
 // unless its screen's work area ends sooner (not at all when it is already
 // past that edge). Without monitor information, all of it.
-int RoomOnTheLeft(HWND window, int left) {
+int roomOnTheLeft(HWND window, int left) {
   MONITORINFO info;
   if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) return kInfoPanelWidth;
   return std::clamp(left - static_cast<int>(info.rcWork.left), 0, kInfoPanelWidth);
@@ -37,7 +37,7 @@ int RoomOnTheLeft(HWND window, int left) {
 void TForm1::expandClick(TObject* /*Sender*/) {
   if (expand->Caption() == "&More Info") {
     expand->SetCaption("&Less Info");
-    WideningShift = RoomOnTheLeft(Handle(), Left());
+    WideningShift = roomOnTheLeft(Handle(), Left());
     Form1->SetClientWidth(ClientWidth() + kInfoPanelWidth);
     Form1->SetLeft(Left() - WideningShift);
     ExtendedSetting = kTrue;

@@ -20,7 +20,7 @@ constexpr const char* kDialupLinkCaption = "Dial-up (pppd)";
 constexpr const char* kAutoLinkCaption = "Automatic";
 
 // An interface name as a menu caption: an ampersand stands for itself.
-std::string LinkCaption(const std::string& name) {
+std::string linkCaption(const std::string& name) {
   std::string caption;
   for (char c : name) {
     if (c == '&') caption += '&';
@@ -49,7 +49,7 @@ void TForm1::FillLinkMenu() {
   const bool named = current != kDialupLinkProgram && current != kDialupLinkAuto;
   if (named && std::find(names.begin(), names.end(), current) == names.end()) names.push_back(current);
   if (!names.empty()) item(this, Link1, "", "-");
-  for (const std::string& name : names) add(LinkCaption(name), name);
+  for (const std::string& name : names) add(linkCaption(name), name);
 }
 
 void TForm1::LinkClick(const std::string& link) {

@@ -22,7 +22,7 @@ constexpr Tone kAlarm[] = {{400, 100}, {300, 50}};
 
 // The TX and RX lamps share these steps: a byte count's box changed, and
 // the lamp's timer ran out.
-void CountChanged(TEdit* count, std::int32_t& last, TTimer* lampTimer, TPanel* lamp, TColor litColor,
+void countChanged(TEdit* count, std::int32_t& last, TTimer* lampTimer, TPanel* lamp, TColor litColor,
                   const char* hintTail) {
   std::int32_t n = StrToInt(count->Text());
   // Grown by more than the threshold since the last change (wrapping as the
@@ -35,7 +35,7 @@ void CountChanged(TEdit* count, std::int32_t& last, TTimer* lampTimer, TPanel* l
   lamp->SetHint(count->Text() + hintTail);
 }
 
-void LampOff(TPanel* lamp, TTimer* lampTimer) {
+void lampOff(TPanel* lamp, TTimer* lampTimer) {
   lamp->SetColor(clBtnFace);
   lampTimer->SetEnabled(false);
 }
@@ -60,15 +60,15 @@ void TForm1::imScan() {
   Edit2->SetText(std::to_string(im->Received()));
 }
 
-void TForm1::Edit1Change(TObject* /*Sender*/) { CountChanged(Edit1, LastSent, Timer3, tx, clLime, " bytes sent"); }
+void TForm1::Edit1Change(TObject* /*Sender*/) { countChanged(Edit1, LastSent, Timer3, tx, clLime, " bytes sent"); }
 
 void TForm1::Edit2Change(TObject* /*Sender*/) {
-  CountChanged(Edit2, LastReceived, Timer2, rx, clRed, " bytes received");
+  countChanged(Edit2, LastReceived, Timer2, rx, clRed, " bytes received");
 }
 
-void TForm1::Timer3Timer(TObject* /*Sender*/) { LampOff(tx, Timer3); }
+void TForm1::Timer3Timer(TObject* /*Sender*/) { lampOff(tx, Timer3); }
 
-void TForm1::Timer2Timer(TObject* /*Sender*/) { LampOff(rx, Timer2); }
+void TForm1::Timer2Timer(TObject* /*Sender*/) { lampOff(rx, Timer2); }
 
 void TForm1::connectedChange(TObject* /*Sender*/) { ccheck->SetEnabled(!ccheck->Enabled()); }
 

@@ -17,10 +17,10 @@ std::string ExtendedSetting;
 
 namespace {
 
-const char* BoolText(bool value) { return value ? kTrue : kFalse; }
+const char* boolText(bool value) { return value ? kTrue : kFalse; }
 
 // The value's text when present, else the default.
-std::string ReadSetting(TRegistry& reg, const char* name, const std::string& missing) {
+std::string readSetting(TRegistry& reg, const char* name, const std::string& missing) {
   return reg.ValueExists(name) ? reg.ReadString(name) : missing;
 }
 
@@ -49,10 +49,10 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
 void TForm1::ReadSettings() {
   TRegistry reg;
   OpenSettingsKey(reg);
-  TitleSetting = ReadSetting(reg, kTitleValue, kTrue);
-  OnTopSetting = ReadSetting(reg, kOnTopValue, kTrue);
-  ExtendedSetting = ReadSetting(reg, kExtendedValue, kFalse);
-  Edit3->SetText(ReadSetting(reg, kUpdateValue, std::to_string(kSamplingIntervalMs)));
+  TitleSetting = readSetting(reg, kTitleValue, kTrue);
+  OnTopSetting = readSetting(reg, kOnTopValue, kTrue);
+  ExtendedSetting = readSetting(reg, kExtendedValue, kFalse);
+  Edit3->SetText(readSetting(reg, kUpdateValue, std::to_string(kSamplingIntervalMs)));
 }
 
 // No value: the dial-up program, and nothing is written. A value of another
@@ -93,9 +93,9 @@ void TForm1::tClick(TObject* /*Sender*/) {
 // A failed write ends the handler with its error: the close is abandoned
 // and the window stays as it is.
 void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& /*CanClose*/) {
-  TitleSetting = BoolText(tbar->Visible());
+  TitleSetting = boolText(tbar->Visible());
   // The user's choice: the about window, while up, holds it aside.
-  OnTopSetting = BoolText(Form2 && Form2->HoldsMainOnTop() ? SavedOnTop : topit->OnTop());
+  OnTopSetting = boolText(Form2 && Form2->HoldsMainOnTop() ? SavedOnTop : topit->OnTop());
   WriteSettings();
   SaveNarrowPosition();
   ShowHiddenShellWindows();

@@ -21,14 +21,14 @@ using namespace lumbra;
 
 constexpr int kWideClientWidth = 389;
 
-std::vector<std::uint8_t> Resource(const char* name) {
+std::vector<std::uint8_t> resource(const char* name) {
   std::ifstream in(std::string(LUMBRA_RESOURCES) + "/" + name, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A plain label in place of an effect label: same place, caption, font and
 // alignment; the effect label is hidden.
-void ReplaceWithPlainLabel(TLabelEffect* effect) {
+void replaceWithPlainLabel(TLabelEffect* effect) {
   auto* plain = new TLabel(Form1);
   plain->SetParent(effect->Parent());
   plain->SetAutoSize(false);
@@ -40,9 +40,9 @@ void ReplaceWithPlainLabel(TLabelEffect* effect) {
   effect->SetVisible(false);
 }
 
-void PaintMainWindow(benchmark::State& state, bool effectLabels) {
+void paintMainWindow(benchmark::State& state, bool effectLabels) {
   sim::SimMachine m;
-  for (const char* name : {"1.ico", "2.ico", "3.ico"}) m.process.files[name] = Resource(name);
+  for (const char* name : {"1.ico", "2.ico", "3.ico"}) m.process.files[name] = resource(name);
   Application()->Initialize();
   Application()->CreateForm(Form1);
   Form1->Timer1->SetEnabled(false);
@@ -50,7 +50,7 @@ void PaintMainWindow(benchmark::State& state, bool effectLabels) {
   if (!effectLabels)
     for (TLabelEffect* l :
          {Form1->titlebar, Form1->t, Form1->expand, Form1->topper, Form1->LabelEffect3, Form1->LabelEffect1})
-      ReplaceWithPlainLabel(l);
+      replaceWithPlainLabel(l);
   QImage image;
   Form1->PaintTo(image);  // fonts resolved once, as on screen after the first paint
   for (auto _ : state) {
@@ -60,8 +60,8 @@ void PaintMainWindow(benchmark::State& state, bool effectLabels) {
   Form1 = nullptr;
 }
 
-void BM_MainWindowPaint_EffectLabels(benchmark::State& state) { PaintMainWindow(state, true); }
-void BM_MainWindowPaint_PlainLabels(benchmark::State& state) { PaintMainWindow(state, false); }
+void BM_MainWindowPaint_EffectLabels(benchmark::State& state) { paintMainWindow(state, true); }
+void BM_MainWindowPaint_PlainLabels(benchmark::State& state) { paintMainWindow(state, false); }
 BENCHMARK(BM_MainWindowPaint_EffectLabels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MainWindowPaint_PlainLabels)->Unit(benchmark::kMicrosecond);
 

@@ -23,7 +23,7 @@ constexpr const char* kRoot = "HKEY_CURRENT_USER";
 // The largest file the per-user store reads.
 constexpr std::size_t kFileCap = 16 * 1024 * 1024;
 
-std::string TextWithOneValue(std::size_t bytes) {
+std::string textWithOneValue(std::size_t bytes) {
   RegistryTree tree;
   std::vector<BYTE> data(bytes);
   for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<BYTE>(i * 131 + 7);
@@ -32,17 +32,17 @@ std::string TextWithOneValue(std::size_t bytes) {
 }
 
 // The text of the largest value whose file the store still reads.
-std::string TextAtTheFileCap() {
+std::string textAtTheFileCap() {
   // Each byte takes about 3.2 characters ("xx," and a line break every 25).
   std::size_t bytes = kFileCap * 10 / 32;
-  std::string text = TextWithOneValue(bytes);
-  while (text.size() > kFileCap) text = TextWithOneValue(bytes -= 64 * 1024);
+  std::string text = textWithOneValue(bytes);
+  while (text.size() > kFileCap) text = textWithOneValue(bytes -= 64 * 1024);
   return text;
 }
 
 // The reader alone, on the text in memory; the argument is the value's size.
 void BM_ParseRegedit4(benchmark::State& state) {
-  const std::string text = TextWithOneValue(static_cast<std::size_t>(state.range(0)));
+  const std::string text = textWithOneValue(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     RegistryTree tree = ParseRegedit4(text, kRoot);
     benchmark::DoNotOptimize(tree.find("Software\\lumbra"));
@@ -58,7 +58,7 @@ void BM_FileRegistryStoreLoadAtTheCap(benchmark::State& state) {
   std::string tmpl = (fs::temp_directory_path() / "lumbra-bench-reg-XXXXXX").string();
   const fs::path dir = mkdtemp(tmpl.data());
   const fs::path file = dir / "registry.reg";
-  const std::string text = TextAtTheFileCap();
+  const std::string text = textAtTheFileCap();
   std::ofstream(file, std::ios::binary) << text;
   for (auto _ : state) {
     linuxp::FileRegistryStore store(file.string());

@@ -25,7 +25,7 @@ namespace {
 // The processor time of the tick alone (this thread's CPU clock), either
 // back to back (warm caches) or, as in the running program, 100 ms after
 // the previous one (cold caches; the sleep is not counted).
-double ThreadCpuSeconds() {
+double threadCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
@@ -52,9 +52,9 @@ void BM_SamplingTick(benchmark::State& state) {
         continue;
       }
       ::usleep(100000);
-      const double start = ThreadCpuSeconds();
+      const double start = threadCpuSeconds();
       Form1->Timer1Timer(nullptr);
-      state.SetIterationTime(ThreadCpuSeconds() - start);
+      state.SetIterationTime(threadCpuSeconds() - start);
     }
     Form1 = nullptr;
   }
@@ -90,9 +90,9 @@ void BM_MeterTick(benchmark::State& state) {
       continue;
     }
     ::usleep(1000000);
-    const double start = ThreadCpuSeconds();
+    const double start = threadCpuSeconds();
     Form1->im->MeterTick(nullptr);
-    state.SetIterationTime(ThreadCpuSeconds() - start);
+    state.SetIterationTime(threadCpuSeconds() - start);
   }
   state.SetLabel(link == 0 ? "pppd scan" : link == 1 ? name : "auto (" + name + ")");
   Form1 = nullptr;

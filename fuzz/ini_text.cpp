@@ -11,13 +11,13 @@
 
 namespace {
 
-void Check(bool ok) {
+void check(bool ok) {
   if (!ok) std::abort();
 }
 
 // Whatever lies between the common start and the common end of `before`
 // and `after`: the bytes that went and the bytes that came.
-std::pair<std::string_view, std::string_view> Changed(std::string_view before, std::string_view after) {
+std::pair<std::string_view, std::string_view> changed(std::string_view before, std::string_view after) {
   std::size_t head = 0;
   while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
   std::size_t tail = 0;
@@ -37,15 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto otherSection = FindValue(text, "Other", "Top");
   const std::string after = SetValue(text, section, key, value);
 
-  Check(FindValue(after, section, key) == std::string(value));
-  Check(FindValue(after, section, "Left") == otherBefore);
-  Check(FindValue(after, "Other", "Top") == otherSection);
+  check(FindValue(after, section, key) == std::string(value));
+  check(FindValue(after, section, "Left") == otherBefore);
+  check(FindValue(after, "Other", "Top") == otherSection);
   // What went is part of one line at most: no line break of the old text
   // was lost, so no other line changed.
-  const auto [gone, came] = Changed(text, after);
-  Check(gone.find('\n') == std::string_view::npos);
+  const auto [gone, came] = changed(text, after);
+  check(gone.find('\n') == std::string_view::npos);
   // Setting the same value again changes nothing.
-  Check(SetValue(after, section, key, value) == after);
+  check(SetValue(after, section, key, value) == after);
   (void)came;
   return 0;
 }

@@ -31,7 +31,7 @@ constexpr lumbra::fuzz::TreeFile kFiles[] = {
 };
 
 // One meter tick's worth of calls, as the traffic meter makes them.
-void Tick(lumbra::linuxp::InterfaceLink& link) {
+void tick(lumbra::linuxp::InterfaceLink& link) {
   using namespace lumbra;
   auto processes = link.processSnapshot();
   if (!processes) return;
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)link.interfaces();
   for (const char* which : {"eth0", kDialupLinkAuto}) {
     link.watch(which);
-    Tick(link);
-    Tick(link);
+    tick(link);
+    tick(link);
   }
   return 0;
 }

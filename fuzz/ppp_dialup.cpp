@@ -23,7 +23,7 @@ constexpr lumbra::fuzz::TreeFile kFiles[] = {
     {"proc/loadavg", "0.00 0.01 0.05 1/120 733\n"sv},
 };
 
-void WriteUsualTree(const lumbra::fuzz::FixtureTree& tree) {
+void writeUsualTree(const lumbra::fuzz::FixtureTree& tree) {
   tree.write("proc/1/cmdline", "/sbin/init\0"sv);
   tree.write("sys/class/net/ppp0/ifindex", "7\n");
   tree.write("sys/class/net/ppp0/statistics/rx_bytes", "123456\n");
@@ -35,7 +35,7 @@ void WriteUsualTree(const lumbra::fuzz::FixtureTree& tree) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lumbra;
   static lumbra::fuzz::FixtureTree tree;
-  static const bool ready = (WriteUsualTree(tree), true);
+  static const bool ready = (writeUsualTree(tree), true);
   (void)ready;
   lumbra::fuzz::WriteTreeWithInput(tree, kFiles, data, size);
 

@@ -63,7 +63,7 @@ class FuzzBackend : public Backend {
   MemoryProcess process;
 };
 
-void Check(bool ok) {
+void check(bool ok) {
   if (!ok) std::abort();
 }
 
@@ -81,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (DWORD n : {bufferSize, DWORD{1024}}) {
     std::vector<char> buffer(n + 8, '\x55');
     const DWORD copied = GetPrivateProfileStringA("TPosSave", "Top", "default", buffer.data(), n, kFile);
-    Check(copied < n && buffer[copied] == '\0');
-    for (std::size_t i = n; i < buffer.size(); ++i) Check(buffer[i] == '\x55');
+    check(copied < n && buffer[copied] == '\0');
+    for (std::size_t i = n; i < buffer.size(); ++i) check(buffer[i] == '\x55');
     const std::string whole = found.value_or("default");
-    Check(whole.compare(0, copied, buffer.data(), copied) == 0);
+    check(whole.compare(0, copied, buffer.data(), copied) == 0);
     // Cut between characters only: a cut before a continuation byte is
     // one at the start, or at the end of a run of four or more of them,
     // which no character has (malformed text is cut after stepping back
@@ -93,13 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return i < whole.size() && (static_cast<unsigned char>(whole[i]) & 0xC0) == 0x80;
     };
     if (copied > 0 && copied < whole.size() && continuation(copied))
-      Check(continuation(copied + 1) && continuation(copied + 2) && continuation(copied + 3));
+      check(continuation(copied + 1) && continuation(copied + 2) && continuation(copied + 3));
   }
 
   const std::optional<std::string> left = usable ? ini::FindValue(text, "TPosSave", "Left") : std::nullopt;
-  Check(WritePrivateProfileStringA("TPosSave", "Top", "-123", kFile) != FALSE);
-  Check(backend.process.file.has_value());
-  Check(ini::FindValue(*backend.process.file, "TPosSave", "Top") == std::string("-123"));
-  Check(ini::FindValue(*backend.process.file, "TPosSave", "Left") == left);
+  check(WritePrivateProfileStringA("TPosSave", "Top", "-123", kFile) != FALSE);
+  check(backend.process.file.has_value());
+  check(ini::FindValue(*backend.process.file, "TPosSave", "Top") == std::string("-123"));
+  check(ini::FindValue(*backend.process.file, "TPosSave", "Left") == left);
   return 0;
 }

@@ -10,14 +10,14 @@ namespace {
 constexpr const char* kFormNotOwner = "The owner of TNoTask Component is not a TForm";
 constexpr const char* kDuplicate = "There is already a TNoTask component on this Form";
 
-int CountNoTasks(const TComponent& form) {
+int countNoTasks(const TComponent& form) {
   int count = 0;
   for (int i = 0; i < form.ComponentCount(); ++i)
     if (dynamic_cast<TNoTask*>(form.Components(i))) ++count;
   return count;
 }
 
-TForm* OwnerForm(TComponent* owner) {
+TForm* ownerForm(TComponent* owner) {
   auto* form = dynamic_cast<TForm*>(owner);
   if (!form) throw EInvalidCast(SInvalidCast);
   return form;
@@ -28,7 +28,7 @@ TForm* OwnerForm(TComponent* owner) {
 TNoTask::TNoTask(TComponent* owner) : TComponent(owner) {
   if (Designing()) {
     if (!dynamic_cast<TForm*>(owner)) throw TFormNotOwner(kFormNotOwner);
-    if (CountNoTasks(*owner) > 1) throw TDuplicateComponent(kDuplicate);
+    if (countNoTasks(*owner) > 1) throw TDuplicateComponent(kDuplicate);
   }
   HookOwner();
 }
@@ -58,7 +58,7 @@ void TNoTask::ApplyHideForm() {
 
 void TNoTask::HookOwner() {
   if (!Owner()) return;
-  TForm* form = OwnerForm(Owner());
+  TForm* form = ownerForm(Owner());
   FOldWndProc = GetWindowLongA(form->Handle(), GWL_WNDPROC);
   FNewWndProc = MakeWindowProc([this](HWND, UINT msg, WPARAM w, LPARAM l) { return OwnerWndProc(msg, w, l); });
   SetWindowLongA(form->Handle(), GWL_WNDPROC, FNewWndProc);

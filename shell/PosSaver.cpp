@@ -38,7 +38,7 @@ constexpr int kGrabBandHeight = 32;
 constexpr int kGrabWidth = 32;
 constexpr int kGrabHeight = 8;
 
-bool CanBeGrabbed(const RECT& window) {
+bool canBeGrabbed(const RECT& window) {
   const RECT band{window.left, window.top, window.right, std::min(window.bottom, window.top + kGrabBandHeight)};
   bool grabbed = false;
   EnumDisplayMonitors(&band, [&](HMONITOR monitor, const RECT&) {
@@ -55,9 +55,9 @@ bool CanBeGrabbed(const RECT& window) {
 // Moves a form that is off every screen the least way that puts it whole
 // onto the nearest screen's work area (its top-left corner, when it is
 // larger than that); any other place stays exactly.
-void BringOntoAScreen(TForm& form) {
+void bringOntoAScreen(TForm& form) {
   const RECT window{form.Left(), form.Top(), form.Left() + form.Width(), form.Top() + form.Height()};
-  if (CanBeGrabbed(window)) return;
+  if (canBeGrabbed(window)) return;
   MONITORINFO info;
   if (!GetMonitorInfoA(MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST), &info)) return;
   const RECT& work = info.rcWork;
@@ -65,7 +65,7 @@ void BringOntoAScreen(TForm& form) {
   form.SetTop(std::max(work.top, std::min(window.top, work.bottom - form.Height())));
 }
 
-TForm& OwnerForm(const TComponent& c) {
+TForm& ownerForm(const TComponent& c) {
   auto* form = dynamic_cast<TForm*>(c.Owner());
   if (!form) throw EInvalidCast(SInvalidCast);
   return *form;
@@ -84,16 +84,16 @@ std::string TPosSaver::PositionFilePath() const {
 }
 
 void TPosSaver::LoadPosition() {
-  TForm& form = OwnerForm(*this);
+  TForm& form = ownerForm(*this);
   const TIniFile ini(PositionFilePath());
   for (const PositionKey& key : kKeys) (form.*key.set)(ini.ReadInteger(kSection, key.name, (form.*key.get)()));
   // Written under another session, with a monitor since unplugged or at a
   // larger resolution: a place no one could reach comes back.
-  BringOntoAScreen(form);
+  bringOntoAScreen(form);
 }
 
 void TPosSaver::SavePosition() {
-  TForm& form = OwnerForm(*this);
+  TForm& form = ownerForm(*this);
   const TIniFile ini(PositionFilePath());
   for (const PositionKey& key : kKeys) ini.WriteInteger(kSection, key.name, (form.*key.get)());
 }

@@ -9,14 +9,14 @@ namespace lumbra {
 namespace {
 
 // The owner as a form: none without an owner, an error for any other class.
-TForm* OwnerForm(TComponent* owner) {
+TForm* ownerForm(TComponent* owner) {
   if (!owner) return nullptr;
   auto* form = dynamic_cast<TForm*>(owner);
   if (!form) throw EInvalidCast(SInvalidCast);
   return form;
 }
 
-bool HasCaption(LONG style) { return (static_cast<DWORD>(style) & WS_CAPTION) == WS_CAPTION; }
+bool hasCaption(LONG style) { return (static_cast<DWORD>(style) & WS_CAPTION) == WS_CAPTION; }
 
 }  // namespace
 
@@ -35,14 +35,14 @@ void TTitlebar::SetVisible(bool value) {
 void TTitlebar::Loaded() { TComponent::Loaded(); }
 
 void TTitlebar::HideTitle() {
-  TForm* form = OwnerForm(Owner());
+  TForm* form = ownerForm(Owner());
   if (!form) return;
   TBorderStyle border = form->BorderStyle();
   if (border == TBorderStyle::bsNone || border == TBorderStyle::bsToolWindow || border == TBorderStyle::bsSizeToolWin)
     return;
   HWND handle = form->Handle();
   LONG style = GetWindowLongA(handle, GWL_STYLE);
-  if (!HasCaption(style)) return;
+  if (!hasCaption(style)) return;
 
   if (border == TBorderStyle::bsSingle || border == TBorderStyle::bsSizeable)
     SetWindowLongA(handle, GWL_STYLE, static_cast<LONG>((static_cast<DWORD>(style) & ~WS_CAPTION) | WS_BORDER));
@@ -59,13 +59,13 @@ void TTitlebar::HideTitle() {
 
 void TTitlebar::ShowTitle() {
   if (FVisible) return;
-  TForm* form = OwnerForm(Owner());
+  TForm* form = ownerForm(Owner());
   if (!form) return;
   TBorderStyle border = form->BorderStyle();
   if (border == TBorderStyle::bsNone) return;
   HWND handle = form->Handle();
   LONG style = GetWindowLongA(handle, GWL_STYLE);
-  if (HasCaption(style)) return;
+  if (hasCaption(style)) return;
 
   if (border == TBorderStyle::bsSingle || border == TBorderStyle::bsSizeable)
     SetWindowLongA(handle, GWL_STYLE, static_cast<LONG>(static_cast<DWORD>(style) | WS_CAPTION | WS_BORDER));

@@ -11,7 +11,7 @@ namespace {
 
 using Action = CommandLine::Action;
 
-QStringList Args(std::initializer_list<const char*> args) {
+QStringList argumentList(std::initializer_list<const char*> args) {
   QStringList out;
   for (const char* a : args) out << QString::fromUtf8(a);
   return out;
@@ -40,7 +40,7 @@ TEST(CommandLineTest, AnswersOrRefusesEachCommandLine) {
       {{"lumbra", "--help", "--bogus"}, Action::UsageError, "Unknown option 'bogus'."},
   };
   for (const ActionCase& c : cases) {
-    const QStringList args = Args(c.args);
+    const QStringList args = argumentList(c.args);
     SCOPED_TRACE(args.join(' ').toStdString());
     const CommandLine line = ParseCommandLine(args, "/usr/bin/lumbra");
     EXPECT_EQ(line.action, c.action);
@@ -53,18 +53,18 @@ TEST(CommandLineTest, AnswersOrRefusesEachCommandLine) {
 }
 
 TEST(CommandLineTest, VersionIsTheNameAndTheProjectVersion) {
-  const CommandLine line = ParseCommandLine(Args({"lumbra", "--version"}), "/usr/bin/lumbra");
+  const CommandLine line = ParseCommandLine(argumentList({"lumbra", "--version"}), "/usr/bin/lumbra");
   EXPECT_EQ(line.text.toStdString(), std::string("Lumbra ") + kProgramVersion + "\n");
   EXPECT_FALSE(std::string(kProgramVersion).empty());
 }
 
 TEST(CommandLineTest, QtOptionsArePassedOnInQtsOwnForm) {
-  const CommandLine line = ParseCommandLine(
-      Args({"/opt/lumbra/bin/lumbra", "-platform", "offscreen", "-reverse", "--style=fusion", "-display", ":3"}),
-      "/opt/lumbra/bin/lumbra");
+  const CommandLine line = ParseCommandLine(argumentList({"/opt/lumbra/bin/lumbra", "-platform", "offscreen",
+                                                          "-reverse", "--style=fusion", "-display", ":3"}),
+                                            "/opt/lumbra/bin/lumbra");
   ASSERT_EQ(line.action, Action::Run);
-  EXPECT_EQ(line.qtArguments, Args({"/opt/lumbra/bin/lumbra", "-platform", "offscreen", "-display", ":3", "-style",
-                                    "fusion", "-reverse"}));
+  EXPECT_EQ(line.qtArguments, argumentList({"/opt/lumbra/bin/lumbra", "-platform", "offscreen", "-display", ":3",
+                                            "-style", "fusion", "-reverse"}));
 }
 
 // On a Wayland session Qt would pick its Wayland platform, where none of the
@@ -83,16 +83,16 @@ TEST(CommandLineTest, X11UnlessTheUserChoseAPlatform) {
       {{"lumbra", "-platform", "wayland"}, true, {"lumbra", "-platform", "wayland"}},
   };
   for (const Case& c : cases) {
-    const QStringList args = Args(c.args);
+    const QStringList args = argumentList(c.args);
     SCOPED_TRACE(args.join(' ').toStdString() + (c.platformInEnvironment ? " (environment)" : ""));
     const CommandLine line = ParseCommandLine(args, "/usr/bin/lumbra", c.platformInEnvironment);
     ASSERT_EQ(line.action, Action::Run);
-    EXPECT_EQ(line.qtArguments, Args(c.qtArguments));
+    EXPECT_EQ(line.qtArguments, argumentList(c.qtArguments));
   }
 }
 
 TEST(CommandLineTest, HelpSaysWhereToStartAndHidesQtOptions) {
-  const QString help = ParseCommandLine(Args({"lumbra", "--help"}), "/usr/bin/lumbra").text;
+  const QString help = ParseCommandLine(argumentList({"lumbra", "--help"}), "/usr/bin/lumbra").text;
   EXPECT_TRUE(help.contains("cd /usr/share/lumbra && /usr/bin/lumbra")) << help.toStdString();
   EXPECT_TRUE(help.contains("Cannot open file 3.ico.")) << help.toStdString();
   EXPECT_TRUE(help.contains("lumbra(1)"));

@@ -9,7 +9,7 @@
 namespace lumbra {
 namespace {
 
-LOGFONTA Record(HGDIOBJ h) {
+LOGFONTA record(HGDIOBJ h) {
   LOGFONTA lf;
   EXPECT_EQ(GetObjectA(h, sizeof lf, &lf), 60);
   return lf;
@@ -25,7 +25,7 @@ TEST(FontHandle, RecordRoundTripsAndDiesWithItsOwner) {
   std::strcpy(lf.lfFaceName, "Times New Roman");
   const HFONT h = CreateFontIndirectA(lf);
   ASSERT_NE(h, 0u);
-  const LOGFONTA back = Record(h);
+  const LOGFONTA back = record(h);
   EXPECT_EQ(std::memcmp(&lf, &back, sizeof lf), 0);
   EXPECT_EQ(GetObjectA(h + 1000, sizeof lf, &lf), 0);
   LOGFONTA nameless;
@@ -48,15 +48,15 @@ TEST(FontHandle, RecordRoundTripsAndDiesWithItsOwner) {
     EXPECT_EQ(font.Escapement(), 0);
     EXPECT_EQ(GetObjectA(h, sizeof lf, &lf), 0);
     const HFONT own = font.Handle();
-    EXPECT_EQ(Record(own).lfHeight, -12);
-    EXPECT_EQ(Record(own).lfEscapement, 0);
-    EXPECT_EQ(Record(own).lfWeight, FW_BOLD);
+    EXPECT_EQ(record(own).lfHeight, -12);
+    EXPECT_EQ(record(own).lfEscapement, 0);
+    EXPECT_EQ(record(own).lfWeight, FW_BOLD);
     // A copy shares the handle; it lives while either font holds it.
     TFont copy;
     copy.Assign(font);
     EXPECT_EQ(copy.Handle(), own);
     font.SetName("Courier New");
-    EXPECT_EQ(Record(own).lfHeight, -12);
+    EXPECT_EQ(record(own).lfHeight, -12);
   }
 }
 
@@ -70,7 +70,7 @@ TEST(FontHandle, TurnedCanvasFontDrawsTheLineUpward) {
   canvas.Font().SetHeight(-16);
   canvas.Font().SetColor(clBlack);
   const int width = canvas.TextWidth("Hello");
-  LOGFONTA lf = Record(canvas.Font().Handle());
+  LOGFONTA lf = record(canvas.Font().Handle());
   lf.lfEscapement = 900;
   canvas.Font().SetHandle(CreateFontIndirectA(lf));
   EXPECT_EQ(canvas.TextWidth("Hello"), width);  // measured along the line

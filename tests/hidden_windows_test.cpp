@@ -22,7 +22,7 @@ using linuxp::HiddenWindowsNote;
 using linuxp::HiddenWindowsRecord;
 using linuxp::RecordVerdict;
 
-HiddenWindowsRecord Sample() {
+HiddenWindowsRecord sample() {
   HiddenWindowsRecord r;
   r.display = ":57";
   r.pid = 4242;
@@ -41,7 +41,7 @@ const char* const kSampleText =
     "desktop 0x1c00002\n"
     "end\n";
 
-void ExpectSame(const HiddenWindowsRecord& a, const HiddenWindowsRecord& b) {
+void expectSame(const HiddenWindowsRecord& a, const HiddenWindowsRecord& b) {
   EXPECT_EQ(a.display, b.display);
   EXPECT_EQ(a.pid, b.pid);
   EXPECT_EQ(a.startTime, b.startTime);
@@ -50,7 +50,7 @@ void ExpectSame(const HiddenWindowsRecord& a, const HiddenWindowsRecord& b) {
 }
 
 // A /proc/<pid>/stat line whose start time (field 22) is `start`.
-std::string StatLine(int pid, const std::string& name, std::uint64_t start) {
+std::string statLine(int pid, const std::string& name, std::uint64_t start) {
   std::ostringstream s;
   s << pid << " (" << name << ") S";
   for (int field = 4; field <= 21; ++field) s << " " << field;
@@ -61,17 +61,17 @@ std::string StatLine(int pid, const std::string& name, std::uint64_t start) {
 // ---------------------------------------------------------------- the text
 
 TEST(HiddenWindowsNote, WritesAndReadsBackTheSameNote) {
-  EXPECT_EQ(linuxp::FormatHiddenWindows(Sample()), kSampleText);
+  EXPECT_EQ(linuxp::FormatHiddenWindows(sample()), kSampleText);
   const auto parsed = linuxp::ParseHiddenWindows(kSampleText);
   ASSERT_TRUE(parsed);
-  ExpectSame(*parsed, Sample());
+  expectSame(*parsed, sample());
 
-  HiddenWindowsRecord panelOnly = Sample();
+  HiddenWindowsRecord panelOnly = sample();
   panelOnly.desktop.clear();
   panelOnly.panel = {0xffffffff};
   const auto back = linuxp::ParseHiddenWindows(linuxp::FormatHiddenWindows(panelOnly));
   ASSERT_TRUE(back);
-  ExpectSame(*back, panelOnly);
+  expectSame(*back, panelOnly);
 }
 
 TEST(HiddenWindowsNote, AnythingButAWholeNoteIsNone) {
@@ -117,9 +117,9 @@ TEST(HiddenWindowsNote, AnythingButAWholeNoteIsNone) {
 // ---------------------------------------------------------------- its writer
 
 TEST(HiddenWindowsNote, StartTimeIsField22AfterTheCommandName) {
-  EXPECT_EQ(linuxp::StartTimeFromStat(StatLine(9075, "cat", 53406)), 53406u);
+  EXPECT_EQ(linuxp::StartTimeFromStat(statLine(9075, "cat", 53406)), 53406u);
   // A command name may hold spaces and parentheses of its own.
-  EXPECT_EQ(linuxp::StartTimeFromStat(StatLine(9075, "a) b (c) S 1 2", 77)), 77u);
+  EXPECT_EQ(linuxp::StartTimeFromStat(statLine(9075, "a) b (c) S 1 2", 77)), 77u);
   EXPECT_FALSE(linuxp::StartTimeFromStat(""));
   EXPECT_FALSE(linuxp::StartTimeFromStat("9075 (cat) R 9073 9073"));
   EXPECT_FALSE(linuxp::StartTimeFromStat("9075 cat R 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21"));
@@ -131,8 +131,8 @@ TEST(HiddenWindowsNote, StartTimeIsField22AfterTheCommandName) {
 
 TEST(HiddenWindowsNote, PutBackOnlyWhenItsWriterIsGoneFromThisDisplay) {
   TempTree proc{"proc"};
-  proc.write("4242/stat", StatLine(4242, "lumbra", 123456));  // the writer, still running
-  proc.write("5151/stat", StatLine(5151, "bash", 999999));    // its id, given to another process since
+  proc.write("4242/stat", statLine(4242, "lumbra", 123456));  // the writer, still running
+  proc.write("5151/stat", statLine(5151, "bash", 999999));    // its id, given to another process since
   proc.write("6161/stat", "garbage");
   const std::string root = proc.path().string();
 
@@ -151,7 +151,7 @@ TEST(HiddenWindowsNote, PutBackOnlyWhenItsWriterIsGoneFromThisDisplay) {
       {"another display, writer runs", 4242, ":0", RecordVerdict::LeaveAlone},
   };
   for (const Case& c : cases) {
-    HiddenWindowsRecord r = Sample();
+    HiddenWindowsRecord r = sample();
     r.pid = c.pid;
     EXPECT_EQ(linuxp::JudgeHiddenWindows(r, c.display, linuxp::ProcessStartTime(c.pid, root)), c.verdict) << c.what;
   }
@@ -178,18 +178,18 @@ class HiddenWindowsFile : public ::testing::Test {
 TEST_F(HiddenWindowsFile, WrittenPrivatelyReadBackAndRemovedWhenEmpty) {
   EXPECT_EQ(linuxp::ReadHiddenWindows(path()).state, HiddenWindowsNote::State::Missing);
   std::string error;
-  ASSERT_TRUE(linuxp::WriteHiddenWindows(path(), Sample(), &error)) << error;
+  ASSERT_TRUE(linuxp::WriteHiddenWindows(path(), sample(), &error)) << error;
   struct stat st {};
   ASSERT_EQ(stat(path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const HiddenWindowsNote note = linuxp::ReadHiddenWindows(path());
   ASSERT_EQ(note.state, HiddenWindowsNote::State::Read);
-  ExpectSame(note.record, Sample());
+  expectSame(note.record, sample());
 
-  HiddenWindowsRecord fewer = Sample();
+  HiddenWindowsRecord fewer = sample();
   fewer.panel.clear();
   ASSERT_TRUE(linuxp::WriteHiddenWindows(path(), fewer, &error)) << error;
-  ExpectSame(linuxp::ReadHiddenWindows(path()).record, fewer);
+  expectSame(linuxp::ReadHiddenWindows(path()).record, fewer);
 
   ASSERT_TRUE(linuxp::WriteHiddenWindows(path(), HiddenWindowsRecord{}, &error)) << error;
   EXPECT_FALSE(fs::exists(path()));
@@ -208,7 +208,7 @@ TEST_F(HiddenWindowsFile, ABadNoteIsReportedAndMovedAsideBeforeItIsWrittenOver) 
   EXPECT_EQ(linuxp::ReadHiddenWindows((dir / "huge").string()).state, HiddenWindowsNote::State::Bad);
 
   std::string error;
-  ASSERT_TRUE(linuxp::WriteHiddenWindows(path(), Sample(), &error)) << error;
+  ASSERT_TRUE(linuxp::WriteHiddenWindows(path(), sample(), &error)) << error;
   EXPECT_EQ(linuxp::ReadHiddenWindows(path()).state, HiddenWindowsNote::State::Read);
   std::ifstream aside(path() + ".bad");
   std::string kept((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>());
@@ -217,7 +217,7 @@ TEST_F(HiddenWindowsFile, ABadNoteIsReportedAndMovedAsideBeforeItIsWrittenOver) 
 
 TEST_F(HiddenWindowsFile, AFailedWriteSaysWhy) {
   std::string error;
-  EXPECT_FALSE(linuxp::WriteHiddenWindows((dir / "missing/hidden-windows").string(), Sample(), &error));
+  EXPECT_FALSE(linuxp::WriteHiddenWindows((dir / "missing/hidden-windows").string(), sample(), &error));
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
@@ -225,7 +225,7 @@ TEST_F(HiddenWindowsFile, AFailedWriteSaysWhy) {
 
 TEST_F(HiddenWindowsFile, WithoutADisplayNothingIsPresentAndNothingHappens) {
   // A note of a writer long gone: without a display it is not acted on.
-  HiddenWindowsRecord orphan = Sample();
+  HiddenWindowsRecord orphan = sample();
   orphan.pid = 0x7ffffffe;
   std::string error;
   ASSERT_TRUE(linuxp::WriteHiddenWindows(path(), orphan, &error)) << error;
@@ -237,7 +237,7 @@ TEST_F(HiddenWindowsFile, WithoutADisplayNothingIsPresentAndNothingHappens) {
     EXPECT_FALSE(shell.setShown(role, false));
     EXPECT_FALSE(shell.setShown(role, true));
   }
-  ExpectSame(linuxp::ReadHiddenWindows(path()).record, orphan);
+  expectSame(linuxp::ReadHiddenWindows(path()).record, orphan);
   // The offscreen platform the tests run on has no X11 connection either.
   auto fromApp = linuxp::X11ShellWindows::ForApplication();
   EXPECT_FALSE(fromApp->present(ShellRole::Panel));

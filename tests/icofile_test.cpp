@@ -87,7 +87,7 @@ struct Dib {
   }
 };
 
-Bytes Png(const QImage& image) {
+Bytes pngBytes(const QImage& image) {
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
@@ -102,7 +102,7 @@ struct Entry {
 };
 
 // type 1: icon, 2: cursor.
-Bytes File(std::uint16_t type, const std::vector<Entry>& entries) {
+Bytes fileBytes(std::uint16_t type, const std::vector<Entry>& entries) {
   Bytes out(6 + 16 * entries.size());
   put16(out, 2, type);
   put16(out, 4, static_cast<std::uint32_t>(entries.size()));
@@ -122,15 +122,15 @@ Bytes File(std::uint16_t type, const std::vector<Entry>& entries) {
   return out;
 }
 
-Bytes Ico(const Dib& d) { return File(1, {Entry{d.bytes(), d.width, d.height}}); }
+Bytes ico(const Dib& d) { return fileBytes(1, {Entry{d.bytes(), d.width, d.height}}); }
 
-std::vector<std::uint32_t> Palette(int n) {
+std::vector<std::uint32_t> palette(int n) {
   std::vector<std::uint32_t> p;
   for (int i = 0; i < n; ++i) p.push_back(0x010203u * static_cast<std::uint32_t>(i * 7 + 1) & 0xFFFFFF);
   return p;
 }
 
-std::string ReasonOf(const Bytes& file, bool cursor = false) {
+std::string reasonOf(const Bytes& file, bool cursor = false) {
   try {
     POINT hot;
     if (cursor)
@@ -162,11 +162,11 @@ TEST_P(IcoFormat, EveryPixelAndTheMaskComeOutInPlace) {
   d.width = c.width;
   d.height = c.height;
   d.bpp = c.bpp;
-  if (c.bpp <= 8) d.palette = Palette(1 << c.bpp);
+  if (c.bpp <= 8) d.palette = palette(1 << c.bpp);
   const std::uint32_t levels = c.bpp <= 8 ? (1u << c.bpp) : 0x1000000u;
   d.value = [&](int x, int y) { return static_cast<std::uint32_t>(x * 3 + y * 11 + x * y) % levels; };
   d.masked = [](int x, int y) { return (x + 2 * y) % 5 == 0; };
-  QImage img = DecodeIcoFile(Ico(d)).front();
+  QImage img = DecodeIcoFile(ico(d)).front();
   ASSERT_EQ(img.width(), c.width);
   ASSERT_EQ(img.height(), c.height);
   ASSERT_EQ(img.format(), QImage::Format_ARGB32);
@@ -195,7 +195,7 @@ TEST(IcoFile, ThirtyTwoBitAlphaWinsOverTheMaskWhenAnyAlphaIsSet) {
   d.bpp = 32;
   d.value = [](int x, int y) { return (static_cast<std::uint32_t>(x * 60 + y) << 24) | 0x102030u; };
   d.masked = [](int, int) { return true; };  // ignored: alpha is present
-  QImage img = DecodeIcoFile(Ico(d)).front();
+  QImage img = DecodeIcoFile(ico(d)).front();
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(img.pixel(x, y), d.value(x, y)) << x << "," << y;
 }
@@ -208,7 +208,7 @@ TEST(IcoFile, ShortPaletteIndexesShowBlack) {
   d.clrUsed = 2;
   d.palette = {0x112233, 0x445566};
   d.value = [](int x, int) { return x == 0 ? 1u : 200u; };
-  QImage img = DecodeIcoFile(Ico(d)).front();
+  QImage img = DecodeIcoFile(ico(d)).front();
   EXPECT_EQ(img.pixel(0, 0), 0xFF445566u);
   EXPECT_EQ(img.pixel(1, 0), 0xFF000000u);
 }
@@ -217,7 +217,7 @@ TEST(IcoFile, PngPictureKeepsItsAlpha) {
   QImage src(5, 4, QImage::Format_ARGB32);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x) src.setPixel(x, y, qRgba(x * 40, y * 50, 7, x == 2 ? 0 : 255));
-  QImage img = DecodeIcoFile(File(1, {Entry{Png(src), 5, 4}})).front();
+  QImage img = DecodeIcoFile(fileBytes(1, {Entry{pngBytes(src), 5, 4}})).front();
   ASSERT_EQ(img.size(), src.size());
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x)
@@ -229,7 +229,7 @@ TEST(IcoFile, PngPictureKeepsItsAlpha) {
 
 // A square picture of one colour: index 1 of an otherwise black palette up
 // to 8 bpp, the colour itself (opaque) above.
-Dib SolidDib(int size, int bpp, std::uint32_t rgb) {
+Dib solidDib(int size, int bpp, std::uint32_t rgb) {
   Dib d;
   d.width = d.height = size;
   d.bpp = bpp;
@@ -242,9 +242,9 @@ Dib SolidDib(int size, int bpp, std::uint32_t rgb) {
   }
   return d;
 }
-Entry Solid(int size, int bpp, std::uint32_t rgb) { return Entry{SolidDib(size, bpp, rgb).bytes(), size, size}; }
+Entry solid(int size, int bpp, std::uint32_t rgb) { return Entry{solidDib(size, bpp, rgb).bytes(), size, size}; }
 
-std::vector<QSize> SizesOf(const std::vector<QImage>& pictures) {
+std::vector<QSize> sizesOf(const std::vector<QImage>& pictures) {
   std::vector<QSize> sizes;
   for (const QImage& p : pictures) sizes.push_back(p.size());
   return sizes;
@@ -256,9 +256,9 @@ TEST(IcoFile, EachSizeGivesItsDeepestPictureLargestFirst) {
   QImage big(256, 256, QImage::Format_ARGB32);  // stored as PNG, 0 x 0 in the directory
   big.fill(qRgba(9, 8, 7, 255));
   const std::vector<QImage> pictures =
-      DecodeIcoFile(File(1, {Solid(16, 32, 0x0000FF), Solid(32, 4, 0x00FF00), Solid(32, 8, 0xFF0000),
-                             Solid(32, 1, 0x123456), Entry{Png(big), 0, 0}, Solid(16, 4, 0x00FFFF)}));
-  ASSERT_EQ(SizesOf(pictures), (std::vector<QSize>{QSize(256, 256), QSize(32, 32), QSize(16, 16)}));
+      DecodeIcoFile(fileBytes(1, {solid(16, 32, 0x0000FF), solid(32, 4, 0x00FF00), solid(32, 8, 0xFF0000),
+                                  solid(32, 1, 0x123456), Entry{pngBytes(big), 0, 0}, solid(16, 4, 0x00FFFF)}));
+  ASSERT_EQ(sizesOf(pictures), (std::vector<QSize>{QSize(256, 256), QSize(32, 32), QSize(16, 16)}));
   EXPECT_EQ(pictures[0].pixel(100, 100), 0xFF090807u);
   EXPECT_EQ(pictures[1].pixel(3, 3), 0xFFFF0000u);  // 8 bpp, third in the file
   EXPECT_EQ(pictures[2].pixel(3, 3), 0xFF0000FFu);  // 32 bpp over 4 bpp
@@ -272,32 +272,32 @@ TEST(IcoFile, ThirtyTwoBitPictureWithoutItsMaskTakesItsAlpha) {
   d.bpp = 32;
   d.withMask = false;
   d.value = [](int x, int y) { return (static_cast<std::uint32_t>(x * 60 + y) << 24) | 0x102030u; };
-  QImage img = DecodeIcoFile(Ico(d)).front();
+  QImage img = DecodeIcoFile(ico(d)).front();
   ASSERT_EQ(img.size(), QSize(5, 3));
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(img.pixel(x, y), d.value(x, y)) << x << "," << y;
 
   // No alpha either: nothing says a pixel is transparent.
   d.value = [](int x, int y) { return static_cast<std::uint32_t>(x * 7 + y); };
-  img = DecodeIcoFile(Ico(d)).front();
+  img = DecodeIcoFile(ico(d)).front();
   EXPECT_EQ(img.pixel(0, 0), 0xFF000000u);
   EXPECT_EQ(img.pixel(4, 2), 0xFF00001Eu);
 
   // Below 32 bpp the mask is the only transparency there is: still refused,
   // as is a 32-bit picture short of its colour rows.
-  Dib rgb = SolidDib(4, 24, 0x123456);
+  Dib rgb = solidDib(4, 24, 0x123456);
   rgb.withMask = false;
-  EXPECT_EQ(ReasonOf(Ico(rgb)), "bitmap data truncated");
+  EXPECT_EQ(reasonOf(ico(rgb)), "bitmap data truncated");
   Bytes cut = d.bytes();
   cut.pop_back();
-  EXPECT_EQ(ReasonOf(File(1, {Entry{cut, 5, 3}})), "bitmap data truncated");
+  EXPECT_EQ(reasonOf(fileBytes(1, {Entry{cut, 5, 3}})), "bitmap data truncated");
 }
 
 // A damaged picture is passed over; the file stands while a picture of it
 // decodes. Damage in the directory itself still refuses it.
 TEST(IcoFile, DamagedPictureIsPassedOverNotTheFile) {
   auto damaged = [](int size, int bpp, std::size_t at, std::uint32_t value) {
-    Entry e = Solid(size, bpp, 0x0000FF);
+    Entry e = solid(size, bpp, 0x0000FF);
     put32(e.image, at, value);
     return e;
   };
@@ -305,7 +305,7 @@ TEST(IcoFile, DamagedPictureIsPassedOverNotTheFile) {
   const Entry sixteenBit = damaged(32, 32, 14, 16);  // depth unsupported
   QImage png(32, 32, QImage::Format_ARGB32);
   png.fill(qRgba(1, 2, 3, 255));
-  Bytes garbled = Png(png);
+  Bytes garbled = pngBytes(png);
   for (std::size_t i = 33; i < garbled.size(); ++i) garbled[i] = static_cast<std::uint8_t>(i * 37);
 
   struct Case {
@@ -315,26 +315,26 @@ TEST(IcoFile, DamagedPictureIsPassedOverNotTheFile) {
     QRgb colourOfFirst;
   };
   const std::vector<Case> cases = {
-      {"another size", {Solid(16, 4, 0x00FF00), runLength}, {QSize(16, 16)}, 0xFF00FF00u},
-      {"a shallower one of the same size", {sixteenBit, Solid(32, 4, 0x00FF00)}, {QSize(32, 32)}, 0xFF00FF00u},
+      {"another size", {solid(16, 4, 0x00FF00), runLength}, {QSize(16, 16)}, 0xFF00FF00u},
+      {"a shallower one of the same size", {sixteenBit, solid(32, 4, 0x00FF00)}, {QSize(32, 32)}, 0xFF00FF00u},
       {"a PNG that does not decode",
-       {Entry{garbled, 32, 32}, Solid(32, 8, 0xFF0000), Solid(16, 4, 0)},
+       {Entry{garbled, 32, 32}, solid(32, 8, 0xFF0000), solid(16, 4, 0)},
        {QSize(32, 32), QSize(16, 16)},
        0xFFFF0000u},
   };
   for (const Case& c : cases) {
     std::vector<QImage> pictures;
-    ASSERT_NO_THROW(pictures = DecodeIcoFile(File(1, c.entries))) << c.name;
-    EXPECT_EQ(SizesOf(pictures), c.sizes) << c.name;
+    ASSERT_NO_THROW(pictures = DecodeIcoFile(fileBytes(1, c.entries))) << c.name;
+    EXPECT_EQ(sizesOf(pictures), c.sizes) << c.name;
     EXPECT_EQ(pictures.front().pixel(1, 1), c.colourOfFirst) << c.name;
   }
 
   // Nothing left: refused with the reason of the first picture in the file.
-  EXPECT_EQ(ReasonOf(File(1, {runLength, sixteenBit})), "bitmap compression unsupported");
-  EXPECT_EQ(ReasonOf(File(1, {sixteenBit, runLength})), "bitmap colour depth unsupported");
-  Bytes pastTheEnd = File(1, {Solid(16, 4, 0x00FF00), Solid(32, 4, 0x00FF00)});
+  EXPECT_EQ(reasonOf(fileBytes(1, {runLength, sixteenBit})), "bitmap compression unsupported");
+  EXPECT_EQ(reasonOf(fileBytes(1, {sixteenBit, runLength})), "bitmap colour depth unsupported");
+  Bytes pastTheEnd = fileBytes(1, {solid(16, 4, 0x00FF00), solid(32, 4, 0x00FF00)});
   put32(pastTheEnd, 6 + 16 + 8, static_cast<std::uint32_t>(pastTheEnd.size()));
-  EXPECT_EQ(ReasonOf(pastTheEnd), "image beyond the end of the file");
+  EXPECT_EQ(reasonOf(pastTheEnd), "image beyond the end of the file");
 }
 
 TEST(IcoFile, CursorGivesItsHotSpotAndRefusesAnIcon) {
@@ -344,31 +344,31 @@ TEST(IcoFile, CursorGivesItsHotSpotAndRefusesAnIcon) {
   d.palette = {0x000000, 0xFFFFFF};
   Entry e{d.bytes(), 32, 32, 5, 9};
   POINT hot;
-  QImage img = DecodeCursorFile(File(2, {e}), &hot);
+  QImage img = DecodeCursorFile(fileBytes(2, {e}), &hot);
   EXPECT_EQ(img.size(), QSize(32, 32));
   EXPECT_EQ(hot, (POINT{5, 9}));
 
-  EXPECT_EQ(ReasonOf(File(1, {e}), /*cursor=*/true), "not a cursor file");
-  EXPECT_EQ(ReasonOf(File(2, {e})), "not an icon file");
+  EXPECT_EQ(reasonOf(fileBytes(1, {e}), /*cursor=*/true), "not a cursor file");
+  EXPECT_EQ(reasonOf(fileBytes(2, {e})), "not an icon file");
   e.a = 32;  // hot spot x past the picture
-  EXPECT_EQ(ReasonOf(File(2, {e}), true), "hot spot outside the picture");
+  EXPECT_EQ(reasonOf(fileBytes(2, {e}), true), "hot spot outside the picture");
 }
 
 // ------------------------------------------------------------------ malformed
 
-Dib SmallDib() {
+Dib smallDib() {
   Dib d;
   d.width = 3;
   d.height = 2;
   d.bpp = 4;
-  d.palette = Palette(16);
+  d.palette = palette(16);
   d.value = [](int x, int y) { return static_cast<std::uint32_t>(x + y); };
   return d;
 }
 
 TEST(IcoFile, MalformedFilesAreRefusedWithTheirReason) {
-  const Bytes good = Ico(SmallDib());
-  ASSERT_EQ(ReasonOf(good), "decoded");
+  const Bytes good = ico(smallDib());
+  ASSERT_EQ(reasonOf(good), "decoded");
   const std::size_t img = 6 + 16;  // where the one picture starts
 
   struct Case {
@@ -413,33 +413,33 @@ TEST(IcoFile, MalformedFilesAreRefusedWithTheirReason) {
   for (const Case& c : cases) {
     Bytes b = good;
     c.damage(b);
-    EXPECT_EQ(ReasonOf(b), c.reason) << c.name;
+    EXPECT_EQ(reasonOf(b), c.reason) << c.name;
   }
 }
 
 TEST(IcoFile, MalformedPngIsRefused) {
   QImage src(4, 4, QImage::Format_ARGB32);
   src.fill(qRgba(1, 2, 3, 255));
-  const Bytes png = Png(src);
-  EXPECT_EQ(ReasonOf(File(1, {Entry{Bytes(png.begin(), png.begin() + 20), 4, 4}})), "PNG header truncated");
+  const Bytes png = pngBytes(src);
+  EXPECT_EQ(reasonOf(fileBytes(1, {Entry{Bytes(png.begin(), png.begin() + 20), 4, 4}})), "PNG header truncated");
   Bytes garbled = png;
   for (std::size_t i = 33; i < garbled.size(); ++i) garbled[i] = static_cast<std::uint8_t>(i * 37);
-  EXPECT_EQ(ReasonOf(File(1, {Entry{garbled, 4, 4}})), "PNG image could not be decoded");
+  EXPECT_EQ(reasonOf(fileBytes(1, {Entry{garbled, 4, 4}})), "PNG image could not be decoded");
   Bytes wide = png;
   wide[16] = 0x7F;  // width far past any icon
-  EXPECT_EQ(ReasonOf(File(1, {Entry{wide, 4, 4}})), "PNG size out of range");
+  EXPECT_EQ(reasonOf(fileBytes(1, {Entry{wide, 4, 4}})), "PNG size out of range");
 }
 
 // Whatever the damage, the decoder either gives a picture or refuses with
 // EInvalidGraphic: no other failure, no read outside the data (the
 // sanitizer builds check that part).
 TEST(IcoFile, EveryTruncationAndRandomDamageIsRefusedCleanly) {
-  Dib d = SmallDib();
+  Dib d = smallDib();
   d.bpp = 8;
-  d.palette = Palette(256);
+  d.palette = palette(256);
   QImage png(6, 6, QImage::Format_ARGB32);
   png.fill(qRgba(200, 100, 50, 128));
-  const Bytes file = File(1, {Entry{d.bytes(), 3, 2}, Entry{Png(png), 6, 6}});
+  const Bytes file = fileBytes(1, {Entry{d.bytes(), 3, 2}, Entry{pngBytes(png), 6, 6}});
   for (std::size_t n = 0; n < file.size(); ++n) {
     Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
     EXPECT_THROW(DecodeIcoFile(cut), EInvalidGraphic) << "cut at " << n;
@@ -467,25 +467,25 @@ class IconFiles : public ::testing::Test {
   }
   // Two icon files of the same size, one all white, one all black.
   static std::pair<Bytes, Bytes> WhiteAndBlack() {
-    Dib white = SmallDib();
+    Dib white = smallDib();
     white.bpp = 24;
     white.palette.clear();
     Dib black = white;
     black.value = [](int, int) { return 0u; };
     white.value = [](int, int) { return 0xFFFFFFu; };
-    return {Ico(white), Ico(black)};
+    return {ico(white), ico(black)};
   }
   sim::SimMachine m;
 };
 
 TEST_F(IconFiles, LoadsAFileAndKeepsThePictureOnEveryError) {
   TIcon icon;
-  icon.LoadFromFile(Put("good.ico", Ico(SmallDib())));
+  icon.LoadFromFile(Put("good.ico", ico(smallDib())));
   ASSERT_EQ(icon.Width(), 3);
   const QImage before = icon.Image();
 
   // Not there, or there but failing to read: both can't be opened.
-  Put("unreadable.ico", Ico(SmallDib()));
+  Put("unreadable.ico", ico(smallDib()));
   m.process.unreadable.insert("unreadable.ico");
   for (const std::string name : {"missing.ico", "unreadable.ico"}) {
     try {
@@ -495,9 +495,9 @@ TEST_F(IconFiles, LoadsAFileAndKeepsThePictureOnEveryError) {
       EXPECT_EQ(std::string(e.what()), "Cannot open file " + name);
     }
   }
-  Bytes bad = Ico(SmallDib());
+  Bytes bad = ico(smallDib());
   bad[2] = 7;
-  Bytes huge = Ico(SmallDib());
+  Bytes huge = ico(smallDib());
   huge.resize(static_cast<std::size_t>(kMaxIconFileBytes) + 1);
   for (const auto& [name, bytes] : {std::pair{"bad.ico", bad}, std::pair{"huge.ico", huge}}) {
     try {
@@ -546,22 +546,22 @@ TEST_F(IconFiles, EveryLoadSeesTheFileAsItIsNow) {
 // copy keeps them all.
 TEST_F(IconFiles, EverySizeOfTheFileReachesTheIconAndItsHandle) {
   TIcon icon;
-  icon.LoadFromFile(Put("sizes.ico", File(1, {Solid(16, 4, 0x0000FF), Solid(32, 32, 0xFF0000)})));
+  icon.LoadFromFile(Put("sizes.ico", fileBytes(1, {solid(16, 4, 0x0000FF), solid(32, 32, 0xFF0000)})));
   EXPECT_EQ(icon.Width(), 32);  // a single-size user draws the largest
   const std::vector<QSize> both{QSize(32, 32), QSize(16, 16)};
-  EXPECT_EQ(SizesOf(icon.Images()), both);
+  EXPECT_EQ(sizesOf(icon.Images()), both);
   const std::vector<QImage> behind = IconImages(icon.Handle());
-  ASSERT_EQ(SizesOf(behind), both);
+  ASSERT_EQ(sizesOf(behind), both);
   EXPECT_EQ(behind[1].pixel(0, 0), 0xFF0000FFu);  // the file's own 16 x 16 drawing
   TIcon copy;
   copy.Assign(&icon);
-  EXPECT_EQ(SizesOf(IconImages(copy.Handle())), both);
+  EXPECT_EQ(sizesOf(IconImages(copy.Handle())), both);
 }
 
 // The name goes to the platform as given; the compiled-in pictures (":/")
 // never do.
 TEST_F(IconFiles, FileNamesReachThePlatformAsGivenAndResourcesNever) {
-  Put("2.ico", Ico(SmallDib()));
+  Put("2.ico", ico(smallDib()));
   TIcon icon;
   icon.LoadFromFile("2.ico");
   LoadIconResource(icon, "lumbra");
@@ -578,7 +578,7 @@ TEST(ProgramResources, ShippedIconsAndTheSizerCursorDecode) {
     m.process.files[name] = ShippedFile(name);
     TIcon icon;
     ASSERT_NO_THROW(icon.LoadFromFile(name)) << name;
-    EXPECT_EQ(SizesOf(icon.Images()), (std::vector<QSize>{QSize(32, 32), QSize(16, 16)})) << name;
+    EXPECT_EQ(sizesOf(icon.Images()), (std::vector<QSize>{QSize(32, 32), QSize(16, 16)})) << name;
     EXPECT_EQ(qAlpha(icon.Image().pixel(16, 16)), 255) << name;
   }
 

@@ -105,7 +105,7 @@ TEST(IniText, RefusesNamesAndValuesThatWouldBreakTheLines) {
 
 // ------------------------------------------------------------ the files
 
-std::string ReadText(const fs::path& p) {
+std::string readText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -166,7 +166,7 @@ TEST_F(ProfileFiles, WritesKeepEveryOtherByteAndTheFilesLineEnds) {
   ASSERT_TRUE(Put("TPosSave", "Top", "-8", file));
   ASSERT_TRUE(Put("TPosSave", "Height", "252", file));
   ASSERT_TRUE(Put("Extra", "Seen", "yes", file));
-  EXPECT_EQ(ReadText(file),
+  EXPECT_EQ(readText(file),
             "; Window places, kept by hand\r\n[Fonts]\r\nFace = Tahoma\r\n\r\n[tposSAVE]\r\n"
             "TOP=-8\r\nleft=$10\r\n; width as the dialog wrote it\r\nWidth=\"200\"\r\nHeight=252\r\n\r\n"
             "[Other]\r\nHeight=999\r\n[TPosSave]\r\nHeight=5\r\n[Extra]\r\nSeen=yes\r\n");
@@ -180,10 +180,9 @@ TEST_F(ProfileFiles, FourWritesInARowKeepAllFourKeys) {
   const char* keys[] = {"Top", "Left", "Width", "Height"};
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(Put("TPosSave", keys[i], std::to_string(round * 10 + i).c_str(), "lumbra.ini"));
-    EXPECT_EQ(ReadText(dir / "lumbra.ini"), "[TPosSave]\nTop=" + std::to_string(round * 10) + "\nLeft=" +
-                                                std::to_string(round * 10 + 1) + "\nWidth=" +
-                                                std::to_string(round * 10 + 2) + "\nHeight=" +
-                                                std::to_string(round * 10 + 3) + "\n");
+    EXPECT_EQ(readText(dir / "lumbra.ini"),
+              "[TPosSave]\nTop=" + std::to_string(round * 10) + "\nLeft=" + std::to_string(round * 10 + 1) +
+                  "\nWidth=" + std::to_string(round * 10 + 2) + "\nHeight=" + std::to_string(round * 10 + 3) + "\n");
   }
 }
 
@@ -195,7 +194,7 @@ TEST_F(ProfileFiles, AWriteReplacesTheFileWholeAndLeavesNothingBehind) {
   std::ostringstream old;
   old << before.rdbuf();
   EXPECT_EQ(old.str(), "[TPosSave]\nTop=1\n");
-  EXPECT_EQ(ReadText(file), "[TPosSave]\nTop=2\n");
+  EXPECT_EQ(readText(file), "[TPosSave]\nTop=2\n");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -231,7 +230,7 @@ TEST_F(ProfileFiles, WritesThatCannotBeDoneFailAndChangeNothing) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     fs::permissions(dir.path(), fs::perms::owner_all);
   }
-  EXPECT_EQ(ReadText(file), "[TPosSave]\nTop=1\n");
+  EXPECT_EQ(readText(file), "[TPosSave]\nTop=1\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
@@ -263,7 +262,7 @@ TEST_F(ProfileFiles, TheFileGoesToTheUsersConfigurationWhenTheProgramsDirectoryI
   EXPECT_EQ(Get("TPosSave", "Top", own + "lumbra.ini"), "<default>");
   EXPECT_FALSE(fs::exists(own));  // reading makes nothing
   ASSERT_TRUE(Put("TPosSave", "Top", "3", own + "lumbra.ini"));
-  EXPECT_EQ(ReadText(own + "lumbra.ini"), "[TPosSave]\nTop=3\n");
+  EXPECT_EQ(readText(own + "lumbra.ini"), "[TPosSave]\nTop=3\n");
   EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
@@ -331,10 +330,10 @@ TEST_F(ProfileFiles, ADamagedFileIsMovedAsideBeforeTheFirstWrite) {
     ASSERT_TRUE(Put("TPosSave", "Left", "5", file));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find(file.string() + ".bad.1"), std::string::npos) << said;
-    EXPECT_EQ(ReadText(file), "[TPosSave]\nLeft=5\n");
-    EXPECT_EQ(ReadText(dir / "lumbra.ini.bad"), "an older damaged file");
+    EXPECT_EQ(readText(file), "[TPosSave]\nLeft=5\n");
+    EXPECT_EQ(readText(dir / "lumbra.ini.bad"), "an older damaged file");
     if (!c.kept.empty()) {
-      EXPECT_EQ(ReadText(dir / "lumbra.ini.bad.1"), c.kept);
+      EXPECT_EQ(readText(dir / "lumbra.ini.bad.1"), c.kept);
     }
     EXPECT_EQ(fs::is_fifo(dir / "lumbra.ini.bad.1"), c.kept.empty());
   }
@@ -351,7 +350,7 @@ TEST_F(ProfileFiles, ADamagedFileThatCannotBeMovedIsNotWrittenOver) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_NE(said.find("can't be moved aside"), std::string::npos) << said;
-  EXPECT_EQ(ReadText(file), damaged);
+  EXPECT_EQ(readText(file), damaged);
 }
 
 // Found by fuzzing: an empty file, which a provider may hand over with no

@@ -399,7 +399,7 @@ TEST_F(InstanceBusTest, BadPeersAreClosedAndTheHolderGoesOn) {
   close(fd);
 }
 
-std::size_t OpenDescriptors() {
+std::size_t openDescriptors() {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
@@ -437,7 +437,7 @@ TEST_F(InstanceBusTest, AFloodOfSilentPeersNeitherHangsNorUsesUpDescriptors) {
   }
   close(report[1]);
   close(hold[0]);
-  const std::size_t before = OpenDescriptors();
+  const std::size_t before = openDescriptors();
 
   int connected = 0;
   ASSERT_TRUE(TurnEventLoopUntil([&] {
@@ -450,7 +450,7 @@ TEST_F(InstanceBusTest, AFloodOfSilentPeersNeitherHangsNorUsesUpDescriptors) {
   ASSERT_TRUE(TurnUntilReceived(1));
   EXPECT_EQ(poster->readLine(), "true");
   EXPECT_EQ(received_, (std::vector<Received>{{"lumbra", 9, 9}}));
-  EXPECT_LE(OpenDescriptors(), before + WakeListener::kMaxPendingPeers);
+  EXPECT_LE(openDescriptors(), before + WakeListener::kMaxPendingPeers);
 
   close(hold[1]);
   close(report[0]);

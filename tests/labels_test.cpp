@@ -123,7 +123,7 @@ TEST_F(SpotLabel, EnterAndLeaveAskForARepaint) {
 
 // The registration a browser leaves: each extension names a file type whose
 // open command starts the browser.
-void RegisterBrowser(sim::SimRegistryStore& classes) {
+void registerBrowser(sim::SimRegistryStore& classes) {
   classes.putString(".html", "", "htmlfile");
   classes.putString(".htm", "", "htmlfile");
   classes.putString("htmlfile\\shell\\open\\command", "", "browser.exe -- \"%1\"");
@@ -138,7 +138,7 @@ TEST(HyperlinkLookup, BrowserFoundNeedsAnOpenCommandForBothExtensions) {
   };
   const Case cases[] = {
       {"nothing registered", [](sim::SimRegistryStore&) {}, false},
-      {"both through their type", RegisterBrowser, true},
+      {"both through their type", registerBrowser, true},
       {"\".html\" without \".htm\"",
        [](sim::SimRegistryStore& c) {
          c.putString(".html", "", "htmlfile");
@@ -147,20 +147,21 @@ TEST(HyperlinkLookup, BrowserFoundNeedsAnOpenCommandForBothExtensions) {
        false},
       {"an empty type name with the extension's own command",
        [](sim::SimRegistryStore& c) {
-         RegisterBrowser(c);
+         registerBrowser(c);
          c.putString(".htm", "", "");
          c.putString(".htm\\shell\\open\\command", "", "browser.exe \"%1\"");
        },
        true},
       {"the type's key missing, the extension's own command present",
        [](sim::SimRegistryStore& c) {
-         RegisterBrowser(c);
+         registerBrowser(c);
          c.putString(".htm", "", "htmfile");
          c.putString(".htm\\shell\\open\\command", "", "browser.exe \"%1\"");
        },
        false},
-      {"an empty command", [](sim::SimRegistryStore& c) {
-         RegisterBrowser(c);
+      {"an empty command",
+       [](sim::SimRegistryStore& c) {
+         registerBrowser(c);
          c.putString("htmlfile\\shell\\open\\command", "", "");
        },
        false},
@@ -214,7 +215,7 @@ TEST_F(Hyperlink, LabelTypeDecidesTheLookTheCursorAndWhetherAClickOpens) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << int(c.type) << ", browser " << c.browser);
     m.classes.tree().clear();
-    if (c.browser) RegisterBrowser(m.classes);
+    if (c.browser) registerBrowser(m.classes);
     TmdURLLabel* l = Make();
     l->SetWebPage("www.example.org");
     l->SetLabelType(c.type);
@@ -232,7 +233,7 @@ TEST_F(Hyperlink, LabelTypeDecidesTheLookTheCursorAndWhetherAClickOpens) {
 }
 
 TEST_F(Hyperlink, ANewLabelStartsInTheLinkLookOfItsOwnFontsWithABareAddress) {
-  RegisterBrowser(m.classes);
+  registerBrowser(m.classes);
   TmdURLLabel* l = Make();
   EXPECT_EQ(l->LabelType(), TmdLabelType::Auto);
   EXPECT_FALSE(l->ShowHTTP());

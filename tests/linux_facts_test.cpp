@@ -23,21 +23,21 @@ using linuxp::ProcSystemFacts;
 
 namespace {
 
-std::string Fixture(const std::string& rel) { return std::string(LUMBRA_FIXTURES) + "/" + rel; }
+std::string fixture(const std::string& rel) { return std::string(LUMBRA_FIXTURES) + "/" + rel; }
 
-ProcSystemFacts::Sources ProcAt(const std::string& rel, std::string machine = "x86_64") {
+ProcSystemFacts::Sources procAt(const std::string& rel, std::string machine = "x86_64") {
   ProcSystemFacts::Sources s;
-  s.procRoot = Fixture(rel);
+  s.procRoot = fixture(rel);
   s.machine = std::move(machine);
   s.unameRelease = [] { return std::optional<std::string>(); };
   s.loginName = [] { return std::optional<std::string>("ada"); };
   return s;
 }
 
-MachineView::Sources FactsOnly(std::optional<std::string> gecos, const std::string& machineId) {
+MachineView::Sources factsOnly(std::optional<std::string> gecos, const std::string& machineId) {
   MachineView::Sources s;
-  s.machineFile = Fixture("machine/no-such-file.reg");
-  s.machineIdFile = Fixture(machineId);
+  s.machineFile = fixture("machine/no-such-file.reg");
+  s.machineIdFile = fixture(machineId);
   s.gecos = [gecos] { return gecos; };
   return s;
 }
@@ -57,7 +57,7 @@ class FactsBackend : public Backend {
   MachineView view;
 };
 
-std::optional<std::string> Query(RegistryStore& s, const std::string& key, const std::string& name) {
+std::optional<std::string> query(RegistryStore& s, const std::string& key, const std::string& name) {
   RegValue v;
   if (s.queryValue(key, name, &v) != ERROR_SUCCESS) return std::nullopt;
   return std::string(v.data.begin(), v.data.end());
@@ -69,7 +69,7 @@ const char* kNtKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
 }  // namespace
 
 TEST(LinuxFacts, ReadsAWellFormedProcTree) {
-  ProcSystemFacts f(ProcAt("proc/normal"));
+  ProcSystemFacts f(procAt("proc/normal"));
   const MemoryFacts m = f.memoryStatus();
   ASSERT_TRUE(m.physValid);
   EXPECT_EQ(m.totalPhys, 16314124ull * 1024);
@@ -99,7 +99,7 @@ TEST(LinuxFacts, ReadsAWellFormedProcTree) {
 }
 
 TEST(LinuxFacts, GarbledFilesMakeTheirReadsFail) {
-  ProcSystemFacts f(ProcAt("proc/garbled"));
+  ProcSystemFacts f(procAt("proc/garbled"));
   const MemoryFacts m = f.memoryStatus();
   EXPECT_FALSE(m.physValid);  // overflowing total, junk in the available figure
   EXPECT_FALSE(m.virtualValid);
@@ -110,7 +110,7 @@ TEST(LinuxFacts, GarbledFilesMakeTheirReadsFail) {
 }
 
 TEST(LinuxFacts, MissingFilesMakeTheirReadsFail) {
-  auto src = ProcAt("proc/missing");
+  auto src = procAt("proc/missing");
   int unameCalls = 0;
   src.unameRelease = [&] {
     ++unameCalls;
@@ -242,26 +242,26 @@ TEST(LinuxFacts, TheRealMachineAnswers) {
 }
 
 TEST(LinuxMachineView, UsesTheMachineFileWhenThereIsOne) {
-  MachineView::Sources s = FactsOnly("Someone Else", "machine/machine-id");
-  s.machineFile = Fixture("machine/machine.reg");
+  MachineView::Sources s = factsOnly("Someone Else", "machine/machine-id");
+  s.machineFile = fixture("machine/machine.reg");
   MachineView view(s);
   EXPECT_TRUE(view.fromMachineFile());
-  EXPECT_EQ(Query(view, kWinKey, "RegisteredOwner"), "Ada Lovelace");
-  EXPECT_EQ(Query(view, kWinKey, "RegisteredOrganization"), "Analytical Engines Ltd");
-  EXPECT_EQ(Query(view, kNtKey, "RegisteredOwner"), "Charles Babbage");
-  EXPECT_FALSE(Query(view, kNtKey, "ProductID"));  // the file is the whole view
+  EXPECT_EQ(query(view, kWinKey, "RegisteredOwner"), "Ada Lovelace");
+  EXPECT_EQ(query(view, kWinKey, "RegisteredOrganization"), "Analytical Engines Ltd");
+  EXPECT_EQ(query(view, kNtKey, "RegisteredOwner"), "Charles Babbage");
+  EXPECT_FALSE(query(view, kNtKey, "ProductID"));  // the file is the whole view
   EXPECT_EQ(view.openKey(kWinKey, true), ERROR_SUCCESS);
   EXPECT_EQ(view.setValue(kWinKey, "RegisteredOwner", RegString("Eve")), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(Query(view, kWinKey, "RegisteredOwner"), "Ada Lovelace");
+  EXPECT_EQ(query(view, kWinKey, "RegisteredOwner"), "Ada Lovelace");
 }
 
 TEST(LinuxMachineView, FallsBackToTheSystemsFacts) {
-  MachineView view(FactsOnly("Ada Lovelace,Room 12,555-1234,", "machine/machine-id"));
+  MachineView view(factsOnly("Ada Lovelace,Room 12,555-1234,", "machine/machine-id"));
   EXPECT_FALSE(view.fromMachineFile());
   for (const char* key : {kWinKey, kNtKey}) {
-    EXPECT_EQ(Query(view, key, "RegisteredOwner"), "Ada Lovelace") << key;
-    EXPECT_EQ(Query(view, key, "ProductID"), "3d1219c7c4c5404aaa1f6d2a48adfda4") << key;
-    EXPECT_FALSE(Query(view, key, "RegisteredOrganization")) << key;
+    EXPECT_EQ(query(view, key, "RegisteredOwner"), "Ada Lovelace") << key;
+    EXPECT_EQ(query(view, key, "ProductID"), "3d1219c7c4c5404aaa1f6d2a48adfda4") << key;
+    EXPECT_FALSE(query(view, key, "RegisteredOrganization")) << key;
   }
   EXPECT_EQ(view.createKey("Software\\lumbra", true, nullptr), ERROR_ACCESS_DENIED);
 
@@ -272,24 +272,24 @@ TEST(LinuxMachineView, FallsBackToTheSystemsFacts) {
   // No full name, an empty one, a blank machine id, a missing one: absent.
   for (const Case& c : {Case{std::nullopt, "machine/machine-id.blank"}, Case{",,,", "machine/no-such-id"},
                         Case{"", "machine/machine-id.blank"}}) {
-    MachineView v(FactsOnly(c.gecos, c.machineId));
-    EXPECT_FALSE(Query(v, kWinKey, "RegisteredOwner"));
-    EXPECT_FALSE(Query(v, kWinKey, "ProductID"));
+    MachineView v(factsOnly(c.gecos, c.machineId));
+    EXPECT_FALSE(query(v, kWinKey, "RegisteredOwner"));
+    EXPECT_FALSE(query(v, kWinKey, "ProductID"));
     EXPECT_EQ(v.openKey(kWinKey, false), ERROR_SUCCESS);  // the key is there regardless
   }
 }
 
 TEST(LinuxMachineView, ABadMachineFileFallsBackToTheFacts) {
-  MachineView::Sources s = FactsOnly("Grace Hopper", "machine/machine-id");
-  s.machineFile = Fixture("machine/bad-machine.reg");
+  MachineView::Sources s = factsOnly("Grace Hopper", "machine/machine-id");
+  s.machineFile = fixture("machine/bad-machine.reg");
   MachineView view(s);
   EXPECT_FALSE(view.fromMachineFile());
   EXPECT_NE(view.loadError().find("line 4"), std::string::npos) << view.loadError();
-  EXPECT_EQ(Query(view, kWinKey, "RegisteredOwner"), "Grace Hopper");
+  EXPECT_EQ(query(view, kWinKey, "RegisteredOwner"), "Grace Hopper");
 }
 
 TEST(LinuxSysInfo32, ReadsLinuxThroughTheWin32Shapes) {
-  FactsBackend b(ProcAt("proc/normal"), FactsOnly("Ada Lovelace,,,", "machine/machine-id"));
+  FactsBackend b(procAt("proc/normal"), factsOnly("Ada Lovelace,,,", "machine/machine-id"));
   TSysInfo32 info(nullptr);
   EXPECT_EQ(info.OSPlatform(), "Linux");
   EXPECT_EQ(info.OSVersion(), "6.1");
@@ -315,10 +315,10 @@ TEST(LinuxSysInfo32, ReadsLinuxThroughTheWin32Shapes) {
 TEST(LinuxSysInfo32, GarbledFilesLeaveTheOldValues) {
   // Read a good tree first, then point the same component at a garbled one.
   std::optional<FactsBackend> b;
-  b.emplace(ProcAt("proc/normal"), FactsOnly("Ada", "machine/machine-id"));
+  b.emplace(procAt("proc/normal"), factsOnly("Ada", "machine/machine-id"));
   TSysInfo32 info(nullptr);
   b.reset();
-  b.emplace(ProcAt("proc/garbled"), FactsOnly("Ada", "machine/machine-id"));
+  b.emplace(procAt("proc/garbled"), factsOnly("Ada", "machine/machine-id"));
   info.Refresh();
   EXPECT_EQ(info.OSVersion(), "6.1");
   EXPECT_EQ(info.MemoryTotalPhys(), 16314124ull * 1024);
@@ -327,9 +327,9 @@ TEST(LinuxSysInfo32, GarbledFilesLeaveTheOldValues) {
 }
 
 TEST(LinuxSysInfo32, UserNameBuffer) {
-  auto src = ProcAt("proc/normal");
+  auto src = procAt("proc/normal");
   src.loginName = [] { return std::optional<std::string>(std::string(40, 'x')); };
-  FactsBackend b(src, FactsOnly("Ada", "machine/machine-id"));
+  FactsBackend b(src, factsOnly("Ada", "machine/machine-id"));
   char buf[64];
   DWORD size = 40;
   EXPECT_FALSE(GetUserNameA(buf, &size));

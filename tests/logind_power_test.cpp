@@ -139,7 +139,7 @@ struct CapFree {
 };
 using Caps = std::unique_ptr<std::remove_pointer_t<cap_t>, CapFree>;
 
-bool BootIn(cap_flag_t set) {
+bool bootIn(cap_flag_t set) {
   Caps caps(cap_get_proc());
   cap_flag_value_t value = CAP_CLEAR;
   cap_get_flag(caps.get(), CAP_SYS_BOOT, set, &value);
@@ -149,23 +149,23 @@ bool BootIn(cap_flag_t set) {
 // Capabilities belong to a thread: each test changes those of a thread of
 // its own, which ends with it.
 template <typename F>
-void InOwnThread(F&& body) {
+void inOwnThread(F&& body) {
   std::thread(std::forward<F>(body)).join();
 }
 
 TEST(BootCapability, TheProcessTokenIsAvailable) { EXPECT_TRUE(LogindPower().tokenAvailable()); }
 
 TEST(BootCapability, RaisedAndDroppedWhenPermittedNothingElseTouched) {
-  if (!BootIn(CAP_PERMITTED)) GTEST_SKIP() << "CAP_SYS_BOOT is not permitted here (run as root)";
+  if (!bootIn(CAP_PERMITTED)) GTEST_SKIP() << "CAP_SYS_BOOT is not permitted here (run as root)";
   PrivilegeChange dropped = PrivilegeChange::Failed, raised = PrivilegeChange::Failed;
   bool droppedOut = true, raisedIn = false, restored = false;
-  InOwnThread([&] {
+  inOwnThread([&] {
     LogindPower power;
     Caps before(cap_get_proc());
     dropped = power.setShutdownPrivilege(false);
-    droppedOut = BootIn(CAP_EFFECTIVE);
+    droppedOut = bootIn(CAP_EFFECTIVE);
     raised = power.setShutdownPrivilege(true);
-    raisedIn = BootIn(CAP_EFFECTIVE);
+    raisedIn = bootIn(CAP_EFFECTIVE);
     Caps after(cap_get_proc());
     restored = cap_compare(before.get(), after.get()) == 0;
   });
@@ -179,7 +179,7 @@ TEST(BootCapability, RaisedAndDroppedWhenPermittedNothingElseTouched) {
 TEST(BootCapability, NeverRaisedWhenNotPermitted) {
   PrivilegeChange raised = PrivilegeChange::Failed, dropped = PrivilegeChange::Failed;
   bool gaveUp = false, raisedIn = true, permittedAgain = true;
-  InOwnThread([&] {
+  inOwnThread([&] {
     Caps caps(cap_get_proc());
     cap_value_t boot[] = {CAP_SYS_BOOT};
     cap_set_flag(caps.get(), CAP_EFFECTIVE, 1, boot, CAP_CLEAR);
@@ -187,8 +187,8 @@ TEST(BootCapability, NeverRaisedWhenNotPermitted) {
     gaveUp = cap_set_proc(caps.get()) == 0;
     LogindPower power;
     raised = power.setShutdownPrivilege(true);
-    raisedIn = BootIn(CAP_EFFECTIVE);
-    permittedAgain = BootIn(CAP_PERMITTED);
+    raisedIn = bootIn(CAP_EFFECTIVE);
+    permittedAgain = bootIn(CAP_PERMITTED);
     dropped = power.setShutdownPrivilege(false);
   });
   ASSERT_TRUE(gaveUp);

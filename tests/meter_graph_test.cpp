@@ -73,7 +73,7 @@ class MeterGraph : public ::testing::Test {
   HANDLE link = 0;
 };
 
-TColor At(const QImage& image, int x, int y) { return QRgbToColor(image.pixel(x, y)); }
+TColor at(const QImage& image, int x, int y) { return QRgbToColor(image.pixel(x, y)); }
 
 }  // namespace
 
@@ -159,13 +159,13 @@ TEST_F(MeterGraph, AColourWriteRedrawsEveryColumnInPlace) {
   meter->SetOutColor(clYellow);
   QImage image = paint();
   EXPECT_EQ(column(image, 83), rows(1, 19, 0));
-  EXPECT_EQ(At(image, 3 + 83, 3 + 10), ColorToRGB(clBlue));
+  EXPECT_EQ(at(image, 3 + 83, 3 + 10), ColorToRGB(clBlue));
   EXPECT_EQ(column(image, 84), rows(18, 0, 2));
-  EXPECT_EQ(At(image, 3 + 84, 3 + 19), ColorToRGB(clYellow));
+  EXPECT_EQ(at(image, 3 + 84, 3 + 19), ColorToRGB(clYellow));
   // The display colour too, over the whole graph.
   meter->SetDisplayColor(clNavy);
   image = paint();
-  EXPECT_EQ(At(image, 3, 3), ColorToRGB(clNavy));
+  EXPECT_EQ(at(image, 3, 3), ColorToRGB(clNavy));
   EXPECT_EQ(column(image, 83), rows(1, 19, 0));
 }
 
@@ -199,17 +199,17 @@ TEST_F(MeterGraph, TheFrameIsThreeRingsInTheBevelsColours) {
     int W = 91, H = 26;
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(At(image, W / 2, i), a);
-      EXPECT_EQ(At(image, i, H / 2), a);
-      EXPECT_EQ(At(image, W / 2, H - 1 - i), b);
-      EXPECT_EQ(At(image, W - 1 - i, H / 2), b);
+      EXPECT_EQ(at(image, W / 2, i), a);
+      EXPECT_EQ(at(image, i, H / 2), a);
+      EXPECT_EQ(at(image, W / 2, H - 1 - i), b);
+      EXPECT_EQ(at(image, W - 1 - i, H / 2), b);
       // Corners: the line rule gives both top ones to A, both bottom ones to B.
-      EXPECT_EQ(At(image, i, i), a);
-      EXPECT_EQ(At(image, W - 1 - i, i), a);
-      EXPECT_EQ(At(image, i, H - 1 - i), b);
-      EXPECT_EQ(At(image, W - 1 - i, H - 1 - i), b);
+      EXPECT_EQ(at(image, i, i), a);
+      EXPECT_EQ(at(image, W - 1 - i, i), a);
+      EXPECT_EQ(at(image, i, H - 1 - i), b);
+      EXPECT_EQ(at(image, W - 1 - i, H - 1 - i), b);
     }
-    EXPECT_EQ(At(image, 3, 3), ColorToRGB(clBlack));
+    EXPECT_EQ(at(image, 3, 3), ColorToRGB(clBlack));
   }
 }
 
@@ -218,13 +218,13 @@ TEST_F(MeterGraph, ANarrowMeterHasOnlyItsFrame) {
     meter->SetBounds(0, 0, w, 26);
     QImage image = paint();
     if (w >= 2) {
-      EXPECT_EQ(At(image, 0, 13), ColorToRGB(clBtnShadow)) << w;
+      EXPECT_EQ(at(image, 0, 13), ColorToRGB(clBtnShadow)) << w;
     }
     traffic(0, 300);
     paint();
   }
   meter->SetBounds(0, 0, 91, 6);
-  EXPECT_EQ(At(paint(), 45, 0), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(at(paint(), 45, 0), ColorToRGB(clBtnShadow));
 }
 
 TEST_F(MeterGraph, AGraphWiderThanTheRingShowsItAgain) {

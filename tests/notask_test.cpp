@@ -20,7 +20,7 @@ constexpr const char* kTitle = "Lumbra";
 
 // The message of the exception of type E that `f` raised; empty when none.
 template <typename E, typename F>
-std::string Raised(F&& f) {
+std::string raised(F&& f) {
   try {
     f();
   } catch (const E& e) {
@@ -138,7 +138,7 @@ TEST_F(NoTaskTest, DesignTimeAllowsOneOnAFormAndNothingElse) {
   const int before = form->ComponentCount();
   auto* first = new TNoTask(form);
   WNDPROC hooked = GetWindowLongA(form->Handle(), GWL_WNDPROC);
-  EXPECT_EQ(Raised<TDuplicateComponent>([&] { new TNoTask(form); }),
+  EXPECT_EQ(raised<TDuplicateComponent>([&] { new TNoTask(form); }),
             "There is already a TNoTask component on this Form");
   EXPECT_EQ(form->ComponentCount(), before + 1);
   EXPECT_EQ(form->Components(before), first);
@@ -146,7 +146,7 @@ TEST_F(NoTaskTest, DesignTimeAllowsOneOnAFormAndNothingElse) {
 
   TComponent notAForm(nullptr);
   notAForm.SetDesigning(true);
-  EXPECT_EQ(Raised<TFormNotOwner>([&] { new TNoTask(&notAForm); }), "The owner of TNoTask Component is not a TForm");
+  EXPECT_EQ(raised<TFormNotOwner>([&] { new TNoTask(&notAForm); }), "The owner of TNoTask Component is not a TForm");
   EXPECT_EQ(notAForm.ComponentCount(), 0);
 }
 

@@ -24,8 +24,8 @@ namespace {
 
 using Access = sim::SimPorts::Access;
 
-Access R(WORD port, BYTE value, std::uint64_t ms) { return Access{false, port, value, ms}; }
-Access W(WORD port, BYTE value, std::uint64_t ms) { return Access{true, port, value, ms}; }
+Access readAccess(WORD port, BYTE value, std::uint64_t ms) { return Access{false, port, value, ms}; }
+Access writeAccess(WORD port, BYTE value, std::uint64_t ms) { return Access{true, port, value, ms}; }
 
 constexpr std::uint64_t kNsPerMs = 1'000'000;
 
@@ -43,8 +43,9 @@ TEST_F(PCSpeakerTest, PlayOnASilentSpeakerOpensTheGateSetsTheTimerThenClosesTheG
   m.ports.SetControl(0x30);
   sk.Play(400, 100);
   std::vector<Access> expected = {
-      R(0x61, 0x30, t0), W(0x61, 0x33, t0),       W(0x43, 0xB6, t0),       W(0x42, 0xA6, t0),
-      W(0x42, 0x0B, t0), R(0x61, 0x33, t0 + 100), W(0x61, 0x30, t0 + 100),
+      readAccess(0x61, 0x30, t0),        writeAccess(0x61, 0x33, t0), writeAccess(0x43, 0xB6, t0),
+      writeAccess(0x42, 0xA6, t0),       writeAccess(0x42, 0x0B, t0), readAccess(0x61, 0x33, t0 + 100),
+      writeAccess(0x61, 0x30, t0 + 100),
   };
   EXPECT_EQ(m.ports.log, expected);
   EXPECT_EQ(m.Now(), t0 + 100);
@@ -66,8 +67,8 @@ TEST_F(PCSpeakerTest, DivisorBytesFollowTheFrequency) {
     sk.SoundOn(c.hz);
     auto w = m.ports.Writes();
     ASSERT_EQ(w.size(), 4u);
-    EXPECT_EQ(w[2], W(0x42, c.lo, m.Now()));
-    EXPECT_EQ(w[3], W(0x42, c.hi, m.Now()));
+    EXPECT_EQ(w[2], writeAccess(0x42, c.lo, m.Now()));
+    EXPECT_EQ(w[3], writeAccess(0x42, c.hi, m.Now()));
     EXPECT_EQ(m.ports.speaker.divisor(), c.divisor);
     sk.SoundOff();
   }
@@ -81,7 +82,7 @@ TEST_F(PCSpeakerTest, EighteenHertzAndBelowTouchNoPortUntilSoundOff) {
     std::uint64_t start = m.Now();
     sk.Play(hz, 50);
     // SoundOff still runs and clears the two speaker bits.
-    std::vector<Access> expected = {R(0x61, 0x33, start + 50), W(0x61, 0x30, start + 50)};
+    std::vector<Access> expected = {readAccess(0x61, 0x33, start + 50), writeAccess(0x61, 0x30, start + 50)};
     EXPECT_EQ(m.ports.log, expected);
   }
 }
@@ -95,11 +96,11 @@ TEST_F(PCSpeakerTest, ASoundingSpeakerOnlyGetsTheNewDivisor) {
     std::uint64_t start = m.Now();
     sk.Play(300, 50);
     std::vector<Access> expected = {
-        R(0x61, on, start),
-        W(0x42, 0x89, start),
-        W(0x42, 0x0F, start),
-        R(0x61, on, start + 50),
-        W(0x61, static_cast<BYTE>(on & 0xFC), start + 50),
+        readAccess(0x61, on, start),
+        writeAccess(0x42, 0x89, start),
+        writeAccess(0x42, 0x0F, start),
+        readAccess(0x61, on, start + 50),
+        writeAccess(0x61, static_cast<BYTE>(on & 0xFC), start + 50),
     };
     EXPECT_EQ(m.ports.log, expected);
   }
@@ -111,9 +112,9 @@ TEST_F(PCSpeakerTest, BitsTwoToSevenAreWrittenBackUnchanged) {
     m.ports.SetControl(other);
     m.ports.Clear();
     sk.SoundOn(440);
-    EXPECT_EQ(m.ports.Writes().front(), W(0x61, static_cast<BYTE>(other | 3), m.Now()));
+    EXPECT_EQ(m.ports.Writes().front(), writeAccess(0x61, static_cast<BYTE>(other | 3), m.Now()));
     sk.SoundOff();
-    EXPECT_EQ(m.ports.Writes().back(), W(0x61, other, m.Now()));
+    EXPECT_EQ(m.ports.Writes().back(), writeAccess(0x61, other, m.Now()));
   }
 }
 
@@ -121,7 +122,7 @@ TEST_F(PCSpeakerTest, PortAccessGoesThroughThePlatformAndSendsTheLowByte) {
   sk.PortWrite(0x80, 0x1234);
   sk.PortWrite(0x61, -1);
   EXPECT_EQ(sk.PortRead(0x61), 0xFF);
-  std::vector<Access> expected = {W(0x80, 0x34, t0), W(0x61, 0xFF, t0), R(0x61, 0xFF, t0)};
+  std::vector<Access> expected = {writeAccess(0x80, 0x34, t0), writeAccess(0x61, 0xFF, t0), readAccess(0x61, 0xFF, t0)};
   EXPECT_EQ(m.ports.log, expected);
 }
 
@@ -239,10 +240,11 @@ TEST_F(PCSpeakerTest, TheAlarmSoundsFourHundredThenThreeHundredHertz) {
   // timer up and loads its divisor (2982, then 3977); the first ends where
   // the second starts, the second 50 ms later.
   std::vector<Access> expected = {
-      R(0x61, 0x00, t0),       W(0x61, 0x03, t0),       W(0x43, 0xB6, t0),       W(0x42, 0xA6, t0),
-      W(0x42, 0x0B, t0),       R(0x61, 0x03, t0 + 100), W(0x61, 0x00, t0 + 100), R(0x61, 0x00, t0 + 100),
-      W(0x61, 0x03, t0 + 100), W(0x43, 0xB6, t0 + 100), W(0x42, 0x89, t0 + 100), W(0x42, 0x0F, t0 + 100),
-      R(0x61, 0x03, t0 + 150), W(0x61, 0x00, t0 + 150),
+      readAccess(0x61, 0x00, t0),        writeAccess(0x61, 0x03, t0),       writeAccess(0x43, 0xB6, t0),
+      writeAccess(0x42, 0xA6, t0),       writeAccess(0x42, 0x0B, t0),       readAccess(0x61, 0x03, t0 + 100),
+      writeAccess(0x61, 0x00, t0 + 100), readAccess(0x61, 0x00, t0 + 100),  writeAccess(0x61, 0x03, t0 + 100),
+      writeAccess(0x43, 0xB6, t0 + 100), writeAccess(0x42, 0x89, t0 + 100), writeAccess(0x42, 0x0F, t0 + 100),
+      readAccess(0x61, 0x03, t0 + 150),  writeAccess(0x61, 0x00, t0 + 150),
   };
   EXPECT_EQ(m.ports.log, expected);
 

@@ -175,7 +175,7 @@ TEST(SquareWaveRendererTest, InaudibleAndSilentSpansRenderAsZero) {
 std::vector<std::vector<unsigned long>> g_calls;
 int g_refuseFrom = 0;  // calls from this one on are refused (0: none granted)
 
-int FakeIoperm(unsigned long from, unsigned long num, int on) {
+int fakeIoperm(unsigned long from, unsigned long num, int on) {
   g_calls.push_back({from, num, static_cast<unsigned long>(on)});
   return static_cast<int>(g_calls.size()) >= g_refuseFrom && on ? -1 : 0;
 }
@@ -233,7 +233,7 @@ struct LinuxPortsTest : ::testing::Test {
   static linuxp::LinuxPorts::Options Refused(std::string device = "nonexistent") {
     g_refuseFrom = 1;
     linuxp::LinuxPorts::Options o;
-    o.ioperm = &FakeIoperm;
+    o.ioperm = &fakeIoperm;
     o.device = std::move(device);
     return o;
   }
@@ -251,7 +251,7 @@ TEST_F(LinuxPortsTest, RealPortsOnlyWhenBothRangesAreGranted) {
   {
     g_refuseFrom = 1;
     linuxp::LinuxPorts::Options o;
-    o.ioperm = &FakeIoperm;
+    o.ioperm = &fakeIoperm;
     linuxp::LinuxPorts p(o);
     EXPECT_FALSE(p.realPorts());
     EXPECT_EQ(g_calls, (V{{0x42, 2, 1}}));
@@ -261,7 +261,7 @@ TEST_F(LinuxPortsTest, RealPortsOnlyWhenBothRangesAreGranted) {
     // The second range refused: the first is given back.
     g_refuseFrom = 2;
     linuxp::LinuxPorts::Options o;
-    o.ioperm = &FakeIoperm;
+    o.ioperm = &fakeIoperm;
     linuxp::LinuxPorts p(o);
     EXPECT_FALSE(p.realPorts());
     EXPECT_EQ(g_calls, (V{{0x42, 2, 1}, {0x61, 1, 1}, {0x42, 2, 0}}));
@@ -270,7 +270,7 @@ TEST_F(LinuxPortsTest, RealPortsOnlyWhenBothRangesAreGranted) {
   {
     g_refuseFrom = 1000;
     linuxp::LinuxPorts::Options o;
-    o.ioperm = &FakeIoperm;
+    o.ioperm = &fakeIoperm;
     linuxp::LinuxPorts p(o);
 #if defined(__x86_64__) || defined(__i386__)
     EXPECT_TRUE(p.realPorts());  // no port is read or written here
@@ -338,7 +338,7 @@ TEST_F(LinuxPortsTest, ToneReachesTheSoundDevice) {
 
 // Waits until the device has been given at least `ms` of sound (false
 // after a limit meant only to keep a broken build from hanging).
-bool WaitForSound(linuxp::LinuxPorts& p, std::uint64_t ms, unsigned rate) {
+bool waitForSound(linuxp::LinuxPorts& p, std::uint64_t ms, unsigned rate) {
   auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (p.audioStats().frames < ms * rate / 1000) {
     if (std::chrono::steady_clock::now() > giveUp) return false;
@@ -347,7 +347,7 @@ bool WaitForSound(linuxp::LinuxPorts& p, std::uint64_t ms, unsigned rate) {
   return true;
 }
 
-std::vector<std::int16_t> ReadSamples(const std::filesystem::path& file) {
+std::vector<std::int16_t> readSamples(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::int16_t> samples(bytes.size() / 2);
@@ -376,9 +376,9 @@ TEST_F(LinuxPortsTest, TheWholeAlarmComesOutWhenTheDeviceOpensLate) {
     sk.Play(300, 50);
     slow.server.Answer();
     const unsigned rate = 48000;
-    ASSERT_TRUE(WaitForSound(slow.ports, 250, rate));
+    ASSERT_TRUE(waitForSound(slow.ports, 250, rate));
     slow.ports.stopAudio();
-    auto samples = ReadSamples(file);
+    auto samples = readSamples(file);
 
     auto tones = testing_tones::TonesIn(samples, rate);
     std::string heard;

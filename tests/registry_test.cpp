@@ -31,32 +31,32 @@ using namespace lumbra;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
+std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
-void WriteFile(const fs::path& p, const std::string& text) {
+void writeFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
   out << text;
 }
 
-std::string Fixture(const std::string& rel) { return std::string(LUMBRA_FIXTURES) + "/" + rel; }
+std::string fixture(const std::string& rel) { return std::string(LUMBRA_FIXTURES) + "/" + rel; }
 
-const RegValue* Value(const RegistryTree& t, const std::string& key, const std::string& name) {
+const RegValue* value(const RegistryTree& t, const std::string& key, const std::string& name) {
   const auto* k = t.find(key);
   return k ? k->value(name) : nullptr;
 }
 
-std::set<std::string> Names(const fs::path& dir) {
+std::set<std::string> names(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
   return names;
 }
 
-RegValue Hex(DWORD type, std::initializer_list<int> bytes) {
+RegValue hex(DWORD type, std::initializer_list<int> bytes) {
   RegValue v{type, {}};
   for (int b : bytes) v.data.push_back(static_cast<BYTE>(b));
   return v;
@@ -78,29 +78,29 @@ TEST(RegistryPaths, NormalFormDropsEmptyNames) {
 }
 
 TEST(Regedit4, ReadsEveryKindOfEntry) {
-  const RegistryTree t = ParseRegedit4(ReadFile(Fixture("registry/all-types.reg")), "HKEY_CURRENT_USER");
+  const RegistryTree t = ParseRegedit4(readFile(fixture("registry/all-types.reg")), "HKEY_CURRENT_USER");
   const std::string k = "Software\\lumbra";
-  EXPECT_EQ(*Value(t, k, ""), RegString("default text"));
-  EXPECT_EQ(*Value(t, k, "TITLE"), RegString("true"));  // names without case
-  EXPECT_EQ(*Value(t, k, "path"), RegString("C:\\Program Files\\Lumbra\\"));
-  EXPECT_EQ(*Value(t, k, "quote"), RegString("say \"hi\""));
-  EXPECT_EQ(*Value(t, k, "update"), RegDword(250));
-  EXPECT_EQ(*Value(t, k, "blob"), Hex(REG_BINARY, {0, 1, 0x7f, 0x80, 0xff}));
-  ASSERT_NE(Value(t, k, "long"), nullptr);
-  EXPECT_EQ(Value(t, k, "long")->data.size(), 32u);  // joined across the continuation
-  EXPECT_EQ(Value(t, k, "long")->data.back(), 0x1f);
-  EXPECT_EQ(*Value(t, k, "expand"), Hex(REG_EXPAND_SZ, {'%', 'H', 'O', 'M', 'E', '%', 0}));
-  EXPECT_EQ(*Value(t, k, "multi"), Hex(7, {'a', 0, 'b', 0, 0}));
-  EXPECT_EQ(*Value(t, k, "empty"), Hex(REG_BINARY, {}));
+  EXPECT_EQ(*value(t, k, ""), RegString("default text"));
+  EXPECT_EQ(*value(t, k, "TITLE"), RegString("true"));  // names without case
+  EXPECT_EQ(*value(t, k, "path"), RegString("C:\\Program Files\\Lumbra\\"));
+  EXPECT_EQ(*value(t, k, "quote"), RegString("say \"hi\""));
+  EXPECT_EQ(*value(t, k, "update"), RegDword(250));
+  EXPECT_EQ(*value(t, k, "blob"), hex(REG_BINARY, {0, 1, 0x7f, 0x80, 0xff}));
+  ASSERT_NE(value(t, k, "long"), nullptr);
+  EXPECT_EQ(value(t, k, "long")->data.size(), 32u);  // joined across the continuation
+  EXPECT_EQ(value(t, k, "long")->data.back(), 0x1f);
+  EXPECT_EQ(*value(t, k, "expand"), hex(REG_EXPAND_SZ, {'%', 'H', 'O', 'M', 'E', '%', 0}));
+  EXPECT_EQ(*value(t, k, "multi"), hex(7, {'a', 0, 'b', 0, 0}));
+  EXPECT_EQ(*value(t, k, "empty"), hex(REG_BINARY, {}));
   EXPECT_NE(t.find("software\\empty key"), nullptr);
   // Deletion entries are skipped, with what they carry.
   EXPECT_EQ(t.find("Software\\Gone"), nullptr);
-  EXPECT_EQ(Value(t, "Software\\lumbra\\Sub", "x"), nullptr);
+  EXPECT_EQ(value(t, "Software\\lumbra\\Sub", "x"), nullptr);
   EXPECT_EQ(t.find("Software\\lumbra\\Sub")->values.front().first, "Mixed Case");
 }
 
 TEST(Regedit4, WriteThenReadGivesTheSameTree) {
-  const RegistryTree t = ParseRegedit4(ReadFile(Fixture("registry/all-types.reg")), "HKEY_CURRENT_USER");
+  const RegistryTree t = ParseRegedit4(readFile(fixture("registry/all-types.reg")), "HKEY_CURRENT_USER");
   const std::string text = WriteRegedit4(t, "HKEY_CURRENT_USER");
   const RegistryTree again = ParseRegedit4(text, "HKEY_CURRENT_USER");
   EXPECT_EQ(WriteRegedit4(again, "HKEY_CURRENT_USER"), text);
@@ -120,17 +120,17 @@ TEST(Regedit4, WriteThenReadGivesTheSameTree) {
 TEST(Regedit4, KeepsDataThatPlainStringsCannotHold) {
   RegistryTree t;
   auto& k = t.create("Software\\lumbra");
-  k.setValue("terminated", Hex(REG_SZ, {'o', 'k', 0}));
+  k.setValue("terminated", hex(REG_SZ, {'o', 'k', 0}));
   k.setValue("lines", RegString("one\r\ntwo"));
-  k.setValue("short dword", Hex(REG_DWORD, {1, 2}));
+  k.setValue("short dword", hex(REG_DWORD, {1, 2}));
   k.setValue("back\\slash \"name\"", RegString("x"));
   const RegistryTree back = ParseRegedit4(WriteRegedit4(t, "HKEY_CURRENT_USER"), "HKEY_CURRENT_USER");
   EXPECT_EQ(back.find("Software\\lumbra")->values, k.values);
 }
 
 TEST(Regedit4, AcceptsCrLfLinesAndAnEmptyText) {
-  const RegistryTree t = ParseRegedit4(ReadFile(Fixture("registry/crlf.reg")), "HKEY_CURRENT_USER");
-  EXPECT_EQ(*Value(t, "Software\\lumbra", "ontop"), RegString("false"));
+  const RegistryTree t = ParseRegedit4(readFile(fixture("registry/crlf.reg")), "HKEY_CURRENT_USER");
+  EXPECT_EQ(*value(t, "Software\\lumbra", "ontop"), RegString("false"));
   EXPECT_TRUE(ParseRegedit4("", "HKEY_CURRENT_USER").empty());
   EXPECT_TRUE(ParseRegedit4("\xEF\xBB\xBFREGEDIT4\n", "HKEY_CURRENT_USER").empty());
 }
@@ -349,11 +349,11 @@ TEST_F(RegistryApi, TRegistryReadsAndWritesTypedValues) {
     std::string text;
   };
   const Case strings[] = {
-      {Hex(REG_SZ, {'a', 'b', 0, 'c'}), "ab"},         // up to the first zero
-      {Hex(REG_SZ, {'o', 'k', 0}), "ok"},              // terminated
+      {hex(REG_SZ, {'a', 'b', 0, 'c'}), "ab"},         // up to the first zero
+      {hex(REG_SZ, {'o', 'k', 0}), "ok"},              // terminated
       {RegString("%HOME%", REG_EXPAND_SZ), "%HOME%"},  // not expanded
-      {Hex(REG_BINARY, {}), ""},                       // no data reads as empty
-      {Hex(REG_SZ, {}), ""},
+      {hex(REG_BINARY, {}), ""},                       // no data reads as empty
+      {hex(REG_SZ, {}), ""},
   };
   for (const auto& c : strings) {
     m.user.put("Software\\lumbra", "v", c.stored);
@@ -426,7 +426,7 @@ TEST_F(RegistryFile, FirstWriteCreatesTheDirectoryAndTheFile) {
     ASSERT_EQ(store.setValue("Software\\lumbra", "update", RegDword(250)), ERROR_SUCCESS);
   }
   ASSERT_TRUE(fs::exists(file()));
-  EXPECT_EQ(ReadFile(file()),
+  EXPECT_EQ(readFile(file()),
             "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\lumbra]\n"
             "\"title\"=\"true\"\n\"update\"=dword:000000fa\n\n");
   EXPECT_EQ(fs::status(file().parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -456,19 +456,19 @@ TEST_F(RegistryFile, DefaultPathFollowsXdgConfigHome) {
 TEST_F(RegistryFile, ADamagedFileIsKeptAndMovedAsideBeforeTheFirstSave) {
   fs::create_directories(file().parent_path());
   const std::string damaged = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\lumbra]\n\"title\"=\"tr";
-  WriteFile(file(), damaged);
-  WriteFile(file().string() + ".bad", "an older damaged file");
+  writeFile(file(), damaged);
+  writeFile(file().string() + ".bad", "an older damaged file");
 
   linuxp::FileRegistryStore store(file().string());
   EXPECT_NE(store.loadError().find("line 4"), std::string::npos) << store.loadError();
   EXPECT_TRUE(store.tree().empty());
-  EXPECT_EQ(ReadFile(file()), damaged);  // loading touches nothing
+  EXPECT_EQ(readFile(file()), damaged);  // loading touches nothing
 
   ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
   ASSERT_EQ(store.setValue("Software\\lumbra", "title", RegString("false")), ERROR_SUCCESS);
   EXPECT_EQ(store.movedAsideTo(), file().string() + ".bad.1");
-  EXPECT_EQ(ReadFile(file().string() + ".bad.1"), damaged);
-  EXPECT_EQ(ReadFile(file().string() + ".bad"), "an older damaged file");
+  EXPECT_EQ(readFile(file().string() + ".bad.1"), damaged);
+  EXPECT_EQ(readFile(file().string() + ".bad"), "an older damaged file");
   linuxp::FileRegistryStore again(file().string());
   EXPECT_TRUE(again.loadError().empty());
   EXPECT_EQ(again.tree().find("Software\\lumbra")->values.size(), 1u);
@@ -480,7 +480,7 @@ TEST_F(RegistryFile, AFailedSaveKeepsTheOldFileAndTheOldValues) {
     store.createKey("Software\\lumbra", true, nullptr);
     ASSERT_EQ(store.setValue("Software\\lumbra", "title", RegString("true")), ERROR_SUCCESS);
   }
-  const std::string before = ReadFile(file());
+  const std::string before = readFile(file());
   linuxp::FileRegistryStore store(file().string());
 
   // A file-size limit makes the write itself fail half-way.
@@ -495,7 +495,7 @@ TEST_F(RegistryFile, AFailedSaveKeepsTheOldFileAndTheOldValues) {
   signal(SIGXFSZ, oldHandler);
 
   EXPECT_NE(e, ERROR_SUCCESS);
-  EXPECT_EQ(ReadFile(file()), before);
+  EXPECT_EQ(readFile(file()), before);
   RegValue v;
   ASSERT_EQ(store.queryValue("Software\\lumbra", "title", &v), ERROR_SUCCESS);
   EXPECT_EQ(v, RegString("true"));
@@ -505,19 +505,19 @@ TEST_F(RegistryFile, AFailedSaveKeepsTheOldFileAndTheOldValues) {
     fs::permissions(file().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_NE(store.setValue("Software\\lumbra", "title", RegString("false")), ERROR_SUCCESS);
     fs::permissions(file().parent_path(), fs::perms::owner_all);
-    EXPECT_EQ(ReadFile(file()), before);
+    EXPECT_EQ(readFile(file()), before);
   }
 }
 
 TEST_F(RegistryFile, ASymbolicLinkStaysALink) {
   fs::create_directories(file().parent_path());
   const fs::path real = dir.path() / "dotfiles.reg";
-  WriteFile(real, "REGEDIT4\n");
+  writeFile(real, "REGEDIT4\n");
   fs::create_symlink(real, file());
   linuxp::FileRegistryStore store(file().string());
   ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
   EXPECT_TRUE(fs::is_symlink(file()));
-  EXPECT_NE(ReadFile(real).find("[HKEY_CURRENT_USER\\Software\\lumbra]"), std::string::npos);
+  EXPECT_NE(readFile(real).find("[HKEY_CURRENT_USER\\Software\\lumbra]"), std::string::npos);
 }
 
 // A name with a carriage return would load and then fail every save: such a
@@ -531,13 +531,13 @@ TEST_F(RegistryFile, ANameThatCannotBeWrittenBackMakesTheFileDamaged) {
   for (const auto& [damaged, where] : cases) {
     const fs::path f = dir.path() / std::to_string(++n) / "registry.reg";
     fs::create_directories(f.parent_path());
-    WriteFile(f, damaged);
+    writeFile(f, damaged);
     linuxp::FileRegistryStore store(f.string());
     EXPECT_NE(store.loadError().find(where), std::string::npos) << store.loadError();
     EXPECT_TRUE(store.tree().empty());
     ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(store.setValue("Software\\lumbra", "title", RegString("false")), ERROR_SUCCESS);
-    EXPECT_EQ(ReadFile(f.string() + ".bad"), damaged);
+    EXPECT_EQ(readFile(f.string() + ".bad"), damaged);
     linuxp::FileRegistryStore again(f.string());
     EXPECT_TRUE(again.loadError().empty()) << again.loadError();
   }
@@ -547,7 +547,7 @@ TEST_F(RegistryFile, ANameThatCannotBeWrittenBackMakesTheFileDamaged) {
 TEST_F(RegistryFile, ASaveKeepsTheFilesPermissions) {
   fs::create_directories(file().parent_path());
   for (const mode_t mode : {0640, 0644, 0600}) {
-    WriteFile(file(), "REGEDIT4\n");
+    writeFile(file(), "REGEDIT4\n");
     ASSERT_EQ(chmod(file().c_str(), mode), 0);
     linuxp::FileRegistryStore store(file().string());
     ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
@@ -565,7 +565,7 @@ TEST_F(RegistryFile, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
   fs::create_directories(d);
   const auto longAgo = fs::file_time_type::clock::now() - std::chrono::minutes(10);
   auto make = [&](const std::string& name, bool old) {
-    WriteFile(d / name, "REGEDIT4\n");
+    writeFile(d / name, "REGEDIT4\n");
     if (old) fs::last_write_time(d / name, longAgo);
   };
   for (const char* stale : {"registry.reg.Ab3xQz.tmp", "registry.reg.000000.tmp"}) make(stale, true);
@@ -588,7 +588,7 @@ TEST_F(RegistryFile, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
   std::set<std::string> kept = alike;
   kept.insert({"registry.reg", "registry.reg.Fresh1.tmp", "registry.reg.Locked.tmp", "registry.reg.Dir123.tmp",
                "registry.reg.Link12.tmp"});
-  EXPECT_EQ(Names(d), kept);
+  EXPECT_EQ(names(d), kept);
 }
 
 // A save killed half-way (here by the file-size limit) leaves the old file
@@ -598,7 +598,7 @@ TEST_F(RegistryFile, TheTemporaryFileOfAKilledSaveGoesAtALaterSave) {
     linuxp::FileRegistryStore store(file().string());
     ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
   }
-  const std::string before = ReadFile(file());
+  const std::string before = readFile(file());
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -616,8 +616,8 @@ TEST_F(RegistryFile, TheTemporaryFileOfAKilledSaveGoesAtALaterSave) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-  EXPECT_EQ(ReadFile(file()), before);
-  std::set<std::string> left = Names(file().parent_path());
+  EXPECT_EQ(readFile(file()), before);
+  std::set<std::string> left = names(file().parent_path());
   left.erase("registry.reg");
   ASSERT_EQ(left.size(), 1u);
   fs::last_write_time(file().parent_path() / *left.begin(),
@@ -625,5 +625,5 @@ TEST_F(RegistryFile, TheTemporaryFileOfAKilledSaveGoesAtALaterSave) {
 
   linuxp::FileRegistryStore store(file().string());
   ASSERT_EQ(store.setValue("Software\\lumbra", "title", RegString("true")), ERROR_SUCCESS);
-  EXPECT_EQ(Names(file().parent_path()), std::set<std::string>{"registry.reg"});
+  EXPECT_EQ(names(file().parent_path()), std::set<std::string>{"registry.reg"});
 }

@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
+std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -37,8 +37,8 @@ std::string Slurp(const fs::path& p) {
 }
 
 // The "update" value of a registry file; throws when the file doesn't parse.
-std::optional<std::string> RegistryUpdate(const fs::path& file) {
-  const RegistryTree tree = ParseRegedit4(Slurp(file), "HKEY_CURRENT_USER");
+std::optional<std::string> registryUpdate(const fs::path& file) {
+  const RegistryTree tree = ParseRegedit4(slurp(file), "HKEY_CURRENT_USER");
   const RegistryTree::Key* key = tree.find("Software\\lumbra");
   if (!key) return std::nullopt;
   const RegValue* v = key->value("update");
@@ -46,7 +46,7 @@ std::optional<std::string> RegistryUpdate(const fs::path& file) {
   return std::string(v->data.begin(), v->data.end());
 }
 
-std::vector<std::string> DirectoryNames(const fs::path& dir) {
+std::vector<std::string> directoryNames(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -100,13 +100,13 @@ TEST_F(SettingsSaves, AKillAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
     }
     std::optional<std::string> update;
     try {
-      update = RegistryUpdate(reg);
+      update = registryUpdate(reg);
     } catch (const Regedit4Error& e) {
       FAIL() << "kill " << i << ": the registry file does not parse: " << e.what();
     }
     ASSERT_TRUE(update == kOld || update == kNew) << "kill " << i << ": registry value of "
                                                   << (update ? update->size() : 0) << " bytes";
-    const std::string text = Slurp(ini);
+    const std::string text = slurp(ini);
     const auto top = ini::FindValue(text, "TPosSave", "Top");
     ASSERT_TRUE(top == kOld || top == kNew) << "kill " << i << ": INI value of " << (top ? top->size() : 0) << " bytes";
     (top == kOld ? sawOld : sawNew)++;
@@ -116,14 +116,14 @@ TEST_F(SettingsSaves, AKillAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
   EXPECT_GT(sawNew, 0);
   // What the kills left beside the two files are temporary files only; once
   // they are old enough, the next save clears them away.
-  for (const std::string& name : DirectoryNames(dir.path()))
+  for (const std::string& name : directoryNames(dir.path()))
     if (name != "registry.reg" && name != "lumbra.ini") {
       EXPECT_TRUE(name.ends_with(".tmp")) << name;
       const timespec longAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
       ::utimensat(AT_FDCWD, (dir / name).c_str(), longAgo, 0);
     }
   EXPECT_EQ(SaveOnce("done"), std::make_pair(std::string("registry ok"), std::string("ini ok")));
-  EXPECT_EQ(DirectoryNames(dir.path()), (std::vector<std::string>{"lumbra.ini", "registry.reg"}));
+  EXPECT_EQ(directoryNames(dir.path()), (std::vector<std::string>{"lumbra.ini", "registry.reg"}));
 }
 
 // A tiny file system of its own, filled up, when we may mount one (root);
@@ -143,7 +143,7 @@ TEST_F(SettingsSaves, AFullDiskFailsTheSaveWithItsErrorAndKeepsTheOldFile) {
     }
   } unmount{mounted, small};
   Prepare("old");
-  const std::string prepared = Slurp(reg), preparedIni = Slurp(ini);
+  const std::string prepared = slurp(reg), preparedIni = slurp(ini);
   if (mounted) {
     reg = small / "registry.reg";
     ini = small / "lumbra.ini";
@@ -156,14 +156,14 @@ TEST_F(SettingsSaves, AFullDiskFailsTheSaveWithItsErrorAndKeepsTheOldFile) {
   } else {
     extra = {"--fsize", "4096"};
   }
-  const auto before = DirectoryNames(reg.parent_path());
+  const auto before = directoryNames(reg.parent_path());
 
   const auto [registry, profile] = SaveOnce(std::string(20000, 'n'), extra);
   EXPECT_EQ(registry, "registry error Failed to set data for 'update'") << (mounted ? "tmpfs" : "RLIMIT_FSIZE");
   EXPECT_EQ(profile, "ini error " + std::to_string(ERROR_DISK_FULL) + " Unable to write to " + ini.string());
-  EXPECT_EQ(Slurp(reg), prepared);
-  EXPECT_EQ(Slurp(ini), preparedIni);
-  EXPECT_EQ(DirectoryNames(reg.parent_path()), before) << "a temporary file was left";
+  EXPECT_EQ(slurp(reg), prepared);
+  EXPECT_EQ(slurp(ini), preparedIni);
+  EXPECT_EQ(directoryNames(reg.parent_path()), before) << "a temporary file was left";
 }
 
 // Permissions don't bind root: there the save runs as the unprivileged user.
@@ -178,17 +178,17 @@ TEST_F(SettingsSaves, AnUnwritableDirectoryFailsTheSaveWithItsErrorAndKeepsTheOl
   Prepare("old");
   fs::permissions(reg, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
   fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-  const std::string prepared = Slurp(reg), preparedIni = Slurp(ini);
+  const std::string prepared = slurp(reg), preparedIni = slurp(ini);
   if (geteuid() != 0) fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  const auto before = DirectoryNames(dir.path());
+  const auto before = directoryNames(dir.path());
 
   const auto [registry, profile] = SaveOnce("new", extra);
   EXPECT_EQ(registry, "registry error Failed to set data for 'update'");
   EXPECT_EQ(profile, "ini error " + std::to_string(ERROR_ACCESS_DENIED) + " Unable to write to " + ini.string());
   fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
-  EXPECT_EQ(Slurp(reg), prepared);
-  EXPECT_EQ(Slurp(ini), preparedIni);
-  EXPECT_EQ(DirectoryNames(dir.path()), before);
+  EXPECT_EQ(slurp(reg), prepared);
+  EXPECT_EQ(slurp(ini), preparedIni);
+  EXPECT_EQ(directoryNames(dir.path()), before);
 }
 
 // Saving through either file's provider: the registry store and the
@@ -211,7 +211,7 @@ class PlantedLinks : public ::testing::Test {
   void Check(const fs::path& file, const std::string& what) {
     EXPECT_FALSE(fs::is_symlink(file)) << what << ": the link is still there";
     EXPECT_TRUE(fs::is_regular_file(file)) << what;
-    EXPECT_EQ(Slurp(other), otherText) << what << ": the linked file was written";
+    EXPECT_EQ(slurp(other), otherText) << what << ": the linked file was written";
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
         << what;
   }

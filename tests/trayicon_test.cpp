@@ -27,7 +27,7 @@ namespace {
 using Op = sim::SimNotificationArea::Op;
 using Call = sim::SimNotificationArea::Call;
 
-QImage Solid(QRgb colour, int size = 16) {
+QImage solid(QRgb colour, int size = 16) {
   QImage img(size, size, QImage::Format_ARGB32);
   img.fill(colour);
   return img;
@@ -141,7 +141,7 @@ TEST_F(TrayIconTest, IconWriteCopiesThePictureAndSendsIt) {
   EXPECT_EQ(Calls().size(), 1u);
 
   auto other = std::make_unique<TIcon>();
-  other->SetImage(Solid(0xFFFF0000));
+  other->SetImage(solid(0xFFFF0000));
   t.SetIcon(other.get());
   ASSERT_EQ(Calls().size(), 2u);
   EXPECT_EQ(Calls()[1].op, Op::Modify);
@@ -157,7 +157,7 @@ TEST_F(TrayIconTest, PictureChangedInPlaceTravelsWithTheNextTip) {
   TTrayIcon& t = Make();
   t.SetToolTip("a");
   t.SetActive(true);
-  t.Icon()->SetImage(Solid(0xFF00FF00));
+  t.Icon()->SetImage(solid(0xFF00FF00));
   EXPECT_EQ(Calls().size(), 1u);  // not by itself
   t.SetToolTip("b");
   ASSERT_EQ(Calls().size(), 2u);
@@ -168,7 +168,7 @@ TEST_F(TrayIconTest, PictureChangedInPlaceTravelsWithTheNextTip) {
 TEST_F(TrayIconTest, WritesWhileInactiveAreKeptAndShownByTheLaterAdd) {
   TTrayIcon& t = Make();
   TIcon picture;
-  picture.SetImage(Solid(0xFF0000FF));
+  picture.SetImage(solid(0xFF0000FF));
   t.SetToolTip("later");
   t.SetIcon(&picture);
   EXPECT_TRUE(Calls().empty());
@@ -184,7 +184,7 @@ TEST_F(TrayIconTest, AddWithoutTipIsFollowedByOneModifyWithTheIconOfThatMoment) 
   t.SetActive(true);
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].state.icon, 0u);
-  t.Icon()->SetImage(Solid(0xFF123456));  // arrives before the queue is served
+  t.Icon()->SetImage(solid(0xFF123456));  // arrives before the queue is served
   EXPECT_EQ(Calls().size(), 1u);
   m.Serve();
   ASSERT_EQ(Calls().size(), 2u);
@@ -206,7 +206,7 @@ TEST_F(TrayIconTest, AddWithoutTipIsFollowedByOneModifyWithTheIconOfThatMoment) 
 // the form is read, and the refresh the add posted carries the picture.
 TEST_F(TrayIconTest, FormLoadingOrderActiveThenIcon) {
   TIcon stored;
-  stored.SetImage(Solid(0xFFABCDEF, 32));
+  stored.SetImage(solid(0xFFABCDEF, 32));
   TTrayIcon& t = Make();
   LoadStored(t, [&](TTrayIcon& c) {
     c.SetActive(true);
@@ -226,15 +226,15 @@ TEST_F(TrayIconTest, FormLoadingOrderActiveThenIcon) {
 TEST_F(TrayIconTest, EverySizeOfThePictureReachesTheTray) {
   TTrayIcon& t = Make();
   TIcon two;
-  two.SetImages({Solid(0xFFFF0000, 32), Solid(0xFF0000FF, 16)});
+  two.SetImages({solid(0xFFFF0000, 32), solid(0xFF0000FF, 16)});
   t.SetToolTip("t");
   t.SetActive(true);
   t.SetIcon(&two);
   ASSERT_EQ(Calls().size(), 2u);
   const std::vector<QImage>& sent = Calls()[1].pictures;
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0], Solid(0xFFFF0000, 32));
-  EXPECT_EQ(sent[1], Solid(0xFF0000FF, 16));
+  EXPECT_EQ(sent[0], solid(0xFFFF0000, 32));
+  EXPECT_EQ(sent[1], solid(0xFF0000FF, 16));
 }
 
 // ------------------------------------------------------------------ mouse
@@ -417,7 +417,7 @@ TEST_F(TrayIconTest, DesignModeShowsOnlyWhatShowDesigningSays) {
 
 // ------------------------------------------------------------------ the service
 
-NOTIFYICONDATA Record(HWND h, UINT flags, UINT callback, HICON icon, const char* tip) {
+NOTIFYICONDATA record(HWND h, UINT flags, UINT callback, HICON icon, const char* tip) {
   NOTIFYICONDATA d{};
   d.cbSize = sizeof d;
   d.hWnd = h;
@@ -432,20 +432,20 @@ NOTIFYICONDATA Record(HWND h, UINT flags, UINT callback, HICON icon, const char*
 TEST(ShellNotifyIcon, OnlyTheFlaggedFieldsAreTaken) {
   sim::SimMachine m;
   const std::pair<HWND, UINT> key{0x1234, 3};
-  NOTIFYICONDATA d = Record(0x1234, NIF_TIP, 0x500, 0x99, "first");
+  NOTIFYICONDATA d = record(0x1234, NIF_TIP, 0x500, 0x99, "first");
   ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &d));
   EXPECT_EQ(m.tray.icons[key].callbackMessage, 0u);
   EXPECT_EQ(m.tray.icons[key].icon, 0u);
   EXPECT_EQ(m.tray.icons[key].tip, "first");
 
-  d = Record(0x1234, NIF_ICON | NIF_MESSAGE, 0x501, 0x42, "ignored");
+  d = record(0x1234, NIF_ICON | NIF_MESSAGE, 0x501, 0x42, "ignored");
   ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &d));
   EXPECT_EQ(m.tray.icons[key].callbackMessage, 0x501u);
   EXPECT_EQ(m.tray.icons[key].icon, 0x42u);
   EXPECT_EQ(m.tray.icons[key].tip, "first");
 
   // A tip filling the whole field without a terminator: 63 characters.
-  d = Record(0x1234, NIF_TIP, 0, 0, "");
+  d = record(0x1234, NIF_TIP, 0, 0, "");
   std::memset(d.szTip, 'q', sizeof d.szTip);
   ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &d));
   EXPECT_EQ(m.tray.icons[key].tip, std::string(63, 'q'));
@@ -457,14 +457,14 @@ TEST(ShellNotifyIcon, OnlyTheFlaggedFieldsAreTaken) {
   EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &d));
 
   // Once deleted, a new add starts from an empty slot.
-  d = Record(0x1234, NIF_MESSAGE, 0x502, 0x43, "");
+  d = record(0x1234, NIF_MESSAGE, 0x502, 0x43, "");
   ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &d));
   EXPECT_EQ(m.tray.icons[key].tip, "");
   EXPECT_EQ(m.tray.icons[key].icon, 0u);
 }
 
 TEST(ShellNotifyIcon, BadRecordsAndMissingTrayFailQuietly) {
-  NOTIFYICONDATA d = Record(0x1234, NIF_TIP, 0, 0, "x");
+  NOTIFYICONDATA d = record(0x1234, NIF_TIP, 0, 0, "x");
   if (!HasPlatform()) {
     EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &d));
   }
@@ -490,7 +490,7 @@ TEST(QtNotificationArea, TrayIsGivenEverySizeAsDrawn) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) GTEST_SKIP() << "needs a GUI application";
   sim::SimMachine m;
   TIcon two;
-  two.SetImages({Solid(0xFFFF0000, 32), Solid(0xFF0000FF, 16)});
+  two.SetImages({solid(0xFFFF0000, 32), solid(0xFF0000FF, 16)});
   const QIcon icon = linuxp::TrayPicture(two.Handle());
   const QList<QSize> sizes = icon.availableSizes();
   EXPECT_EQ(sizes.size(), 2);

@@ -9,7 +9,7 @@
 namespace lumbra::linuxp {
 namespace {
 
-std::string Message(const std::string& name, WPARAM w, LPARAM l) { return EncodeWakeMessage(WakeMessage{name, w, l}); }
+std::string message(const std::string& name, WPARAM w, LPARAM l) { return EncodeWakeMessage(WakeMessage{name, w, l}); }
 
 TEST(WakeMessage, RoundTripsNamesAndWords) {
   struct Case {
@@ -24,7 +24,7 @@ TEST(WakeMessage, RoundTripsNamesAndWords) {
       {std::string(kMaxWakeNameBytes, 'n'), 0x12345678u, INT32_MAX},
   };
   for (const Case& c : cases) {
-    const std::string bytes = Message(c.name, c.w, c.l);
+    const std::string bytes = message(c.name, c.w, c.l);
     ASSERT_EQ(bytes.size(), kWakeHeaderBytes + c.name.size());
     WakeMessage out;
     ASSERT_EQ(DecodeWakeMessage(bytes, &out), WakeDecode::Complete) << c.name.size();
@@ -35,27 +35,27 @@ TEST(WakeMessage, RoundTripsNamesAndWords) {
 }
 
 TEST(WakeMessage, FixedLayoutLittleEndian) {
-  const std::string bytes = Message("ab", 0x04030201u, -2);
+  const std::string bytes = message("ab", 0x04030201u, -2);
   EXPECT_EQ(bytes, std::string("LMW1\x01\x02\x03\x04\xFE\xFF\xFF\xFF\x02\x00" "ab", 16));
 }
 
 TEST(WakeMessage, NameTooLongIsNotEncoded) {
-  EXPECT_TRUE(Message(std::string(kMaxWakeNameBytes + 1, 'n'), 1, 2).empty());
+  EXPECT_TRUE(message(std::string(kMaxWakeNameBytes + 1, 'n'), 1, 2).empty());
 }
 
 TEST(WakeMessage, EveryCutOfAMessageIsIncomplete) {
-  const std::string bytes = Message("a marker", 5, 6);
+  const std::string bytes = message("a marker", 5, 6);
   WakeMessage out;
   for (std::size_t n = 0; n < bytes.size(); ++n)
     EXPECT_EQ(DecodeWakeMessage(bytes.substr(0, n), &out), WakeDecode::Incomplete) << n;
 }
 
 TEST(WakeMessage, GarbageExcessAndOversizeAreInvalid) {
-  const std::string valid = Message("x", 1, 2);
-  std::string tooLong = Message("", 0, 0);
+  const std::string valid = message("x", 1, 2);
+  std::string tooLong = message("", 0, 0);
   tooLong[12] = static_cast<char>((kMaxWakeNameBytes + 1) & 0xFF);
   tooLong[13] = static_cast<char>((kMaxWakeNameBytes + 1) >> 8);
-  std::string largest = Message("", 0, 0);
+  std::string largest = message("", 0, 0);
   largest[12] = largest[13] = '\xFF';
   const struct {
     const char* what;

@@ -23,13 +23,13 @@ namespace {
 
 constexpr const char* kIconName = "lumbra.png";
 
-std::vector<std::uint8_t> ReadAll(const char* path) {
+std::vector<std::uint8_t> readAll(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The largest square picture whose side divides `size`; null when none.
-const QImage* SourceFor(const std::vector<QImage>& pictures, int size) {
+const QImage* sourceFor(const std::vector<QImage>& pictures, int size) {
   const QImage* best = nullptr;
   for (const QImage& p : pictures) {
     if (p.width() != p.height() || size % p.width() != 0) continue;
@@ -38,8 +38,8 @@ const QImage* SourceFor(const std::vector<QImage>& pictures, int size) {
   return best;
 }
 
-bool WriteSize(const std::vector<QImage>& pictures, const QString& outDir, int size) {
-  const QImage* source = SourceFor(pictures, size);
+bool writeSize(const std::vector<QImage>& pictures, const QString& outDir, int size) {
+  const QImage* source = sourceFor(pictures, size);
   if (!source) {
     std::fprintf(stderr, "hicolor_icons: no picture of the icon divides %d\n", size);
     return false;
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s ICON_FILE OUT_DIR SIZE...\n", argv[0]);
     return 2;
   }
-  const std::vector<std::uint8_t> bytes = ReadAll(argv[1]);
+  const std::vector<std::uint8_t> bytes = readAll(argv[1]);
   std::vector<QImage> pictures;
   try {
     pictures = lumbra::DecodeIcoFile(bytes);
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   }
   const QString outDir = QString::fromLocal8Bit(argv[2]);
   for (int i = 3; i < argc; ++i) {
-    if (!WriteSize(pictures, outDir, std::stoi(argv[i]))) return 1;
+    if (!writeSize(pictures, outDir, std::stoi(argv[i]))) return 1;
   }
   return 0;
 }

@@ -14,7 +14,7 @@ constexpr const char* kOpenCommandPath[] = {"shell", "open", "command"};
 
 // The MIME type the database gives a file name ending in `extension`, or
 // empty when it knows none.
-std::string TypeOfExtension(const std::string& extension) {
+std::string typeOfExtension(const std::string& extension) {
   QMimeDatabase db;
   QMimeType type = db.mimeTypeForFile(QStringLiteral("x") + QString::fromStdString(extension),
                                       QMimeDatabase::MatchExtension);
@@ -22,14 +22,14 @@ std::string TypeOfExtension(const std::string& extension) {
   return type.name().toStdString();
 }
 
-bool IsKnownType(const std::string& name) {
+bool isKnownType(const std::string& name) {
   QMimeDatabase db;
   return db.mimeTypeForName(QString::fromStdString(name)).isValid();
 }
 
 // The Exec line of the desktop's default application for the type, or
 // nullopt when the desktop has none.
-std::optional<std::string> DefaultOpenCommand(const std::string& type) {
+std::optional<std::string> defaultOpenCommand(const std::string& type) {
   QMimeDatabase db;
   // Defaults are listed under the canonical spelling of the type.
   return DefaultAppCommand(db.mimeTypeForName(QString::fromStdString(type)).name().toStdString());
@@ -43,15 +43,15 @@ auto ClassesView::lookUp(const std::string& path) const -> std::optional<Key> {
   const std::string& first = names.front();
   if (first.front() == '.') {
     if (names.size() != 1) return std::nullopt;
-    std::string type = TypeOfExtension(first);
+    std::string type = typeOfExtension(first);
     if (type.empty()) return std::nullopt;
     return Key{type};
   }
-  if (names.size() > 1 + std::size(kOpenCommandPath) || !IsKnownType(first)) return std::nullopt;
+  if (names.size() > 1 + std::size(kOpenCommandPath) || !isKnownType(first)) return std::nullopt;
   if (names.size() == 1) return Key{};
   for (std::size_t i = 1; i < names.size(); ++i)
     if (!RegNameEquals(names[i], kOpenCommandPath[i - 1])) return std::nullopt;
-  std::optional<std::string> command = DefaultOpenCommand(first);
+  std::optional<std::string> command = defaultOpenCommand(first);
   if (!command) return std::nullopt;
   if (names.size() == 1 + std::size(kOpenCommandPath)) return Key{*command};
   return Key{};

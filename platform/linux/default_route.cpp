@@ -21,7 +21,7 @@ constexpr std::uint64_t kRouteUp = 0x0001;      // RTF_UP
 constexpr std::uint64_t kRouteReject = 0x0200;  // RTF_REJECT
 constexpr std::size_t kMaxTable = 1024 * 1024;
 
-std::vector<std::string_view> Fields(std::string_view line) {
+std::vector<std::string_view> fields(std::string_view line) {
   std::vector<std::string_view> fields;
   while (!line.empty()) {
     const std::size_t start = line.find_first_not_of(" \t");
@@ -34,7 +34,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return fields;
 }
 
-std::optional<std::uint64_t> Hex(std::string_view s) {
+std::optional<std::uint64_t> hex(std::string_view s) {
   if (s.empty() || s.size() > 16) return std::nullopt;
   std::uint64_t v = 0;
   for (char c : s) {
@@ -53,12 +53,12 @@ std::optional<std::uint64_t> Hex(std::string_view s) {
   return v;
 }
 
-bool AllZero(std::string_view s) { return !s.empty() && s.find_first_not_of('0') == std::string_view::npos; }
+bool allZero(std::string_view s) { return !s.empty() && s.find_first_not_of('0') == std::string_view::npos; }
 
 // Of the lines that `pick` turns into (interface, metric), the interface
 // with the lowest metric; the first of equals.
 template <typename Pick>
-std::string Lowest(std::string_view table, Pick pick) {
+std::string lowest(std::string_view table, Pick pick) {
   std::string best;
   std::uint64_t bestMetric = std::numeric_limits<std::uint64_t>::max();
   bool found = false;
@@ -68,7 +68,7 @@ std::string Lowest(std::string_view table, Pick pick) {
     table.remove_prefix(std::min(eol + 1, table.size()));
     std::string_view name;
     std::uint64_t metric = 0;
-    if (!pick(Fields(line), name, metric)) continue;
+    if (!pick(fields(line), name, metric)) continue;
     if (!found || metric < bestMetric) {
       best = std::string(name);
       bestMetric = metric;
@@ -83,9 +83,9 @@ std::string Lowest(std::string_view table, Pick pick) {
 // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT,
 // addresses and flags in hexadecimal, the metric in decimal.
 std::string DefaultRoute::FromIpv4Table(std::string_view table) {
-  return Lowest(table, [](const std::vector<std::string_view>& f, std::string_view& name, std::uint64_t& metric) {
-    if (f.size() < 8 || !AllZero(f[1]) || !AllZero(f[7])) return false;
-    auto flags = Hex(f[3]);
+  return lowest(table, [](const std::vector<std::string_view>& f, std::string_view& name, std::uint64_t& metric) {
+    if (f.size() < 8 || !allZero(f[1]) || !allZero(f[7])) return false;
+    auto flags = hex(f[3]);
     auto m = ParseDecimal(f[6]);
     if (!flags || !m || !(*flags & kRouteUp) || (*flags & kRouteReject)) return false;
     name = f[0];
@@ -97,10 +97,10 @@ std::string DefaultRoute::FromIpv4Table(std::string_view table) {
 // Destination, its prefix length, source, its prefix length, next hop,
 // metric, references, use, flags, interface; all hexadecimal.
 std::string DefaultRoute::FromIpv6Table(std::string_view table) {
-  return Lowest(table, [](const std::vector<std::string_view>& f, std::string_view& name, std::uint64_t& metric) {
-    if (f.size() < 10 || !AllZero(f[0]) || !AllZero(f[1])) return false;
-    auto flags = Hex(f[8]);
-    auto m = Hex(f[5]);
+  return lowest(table, [](const std::vector<std::string_view>& f, std::string_view& name, std::uint64_t& metric) {
+    if (f.size() < 10 || !allZero(f[0]) || !allZero(f[1])) return false;
+    auto flags = hex(f[8]);
+    auto m = hex(f[5]);
     if (!flags || !m || !(*flags & kRouteUp) || (*flags & kRouteReject) || f[9] == "lo") return false;
     name = f[9];
     metric = *m;

@@ -15,7 +15,7 @@ constexpr const char* kLocksTable = "/proc/locks";
 
 // A line: "1: FLOCK  ADVISORY  WRITE 7902 fe:00:10952839 0 EOF"; a process
 // waiting for a lock shows as "1: -> FLOCK ...", which holds nothing.
-bool HeldFlockOn(const std::string& line, const std::string& device) {
+bool heldFlockOn(const std::string& line, const std::string& device) {
   std::istringstream in(line);
   std::string index, kind, mode, access, pid, file;
   if (!(in >> index >> kind >> mode >> access >> pid >> file)) return false;
@@ -33,7 +33,7 @@ FlockState FlockStateOf(const std::string& path) {
   std::ifstream table(kLocksTable);
   if (!table) return FlockState::Unknown;
   for (std::string line; std::getline(table, line);)
-    if (HeldFlockOn(line, device)) return FlockState::Held;
+    if (heldFlockOn(line, device)) return FlockState::Held;
   return table.bad() ? FlockState::Unknown : FlockState::Free;
 }
 

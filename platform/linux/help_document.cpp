@@ -24,18 +24,18 @@ constexpr std::string_view kDataSubdir = "lumbra";
 constexpr std::string_view kDefaultDataDirs = "/usr/local/share:/usr/share";
 constexpr std::string_view kContextAnchor = "context-";
 
-bool PlainFileName(const std::string& name) {
+bool plainFileName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos &&
          name.find('\0') == std::string::npos;
 }
 
 // "lumbra98.hlp" -> "lumbra98.html"; a name without an extension gets one.
-std::string DocumentName(const std::string& helpFile) {
+std::string documentName(const std::string& helpFile) {
   const auto dot = helpFile.rfind('.');
   return (dot == std::string::npos || dot == 0 ? helpFile : helpFile.substr(0, dot)) + std::string(kDocumentExtension);
 }
 
-std::vector<std::string> SplitDataDirs(std::string_view value) {
+std::vector<std::string> splitDataDirs(std::string_view value) {
   if (value.empty()) value = kDefaultDataDirs;
   std::vector<std::string> dirs;
   while (true) {
@@ -48,12 +48,12 @@ std::vector<std::string> SplitDataDirs(std::string_view value) {
   return dirs;
 }
 
-bool ReadableFile(const std::string& path) {
+bool readableFile(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
 }
 
-std::string Joined(const std::string& dir, std::string_view sub, const std::string& name) {
+std::string joined(const std::string& dir, std::string_view sub, const std::string& name) {
   std::filesystem::path p(dir);
   if (!sub.empty()) p /= sub;
   return (p / name).lexically_normal().string();
@@ -64,28 +64,28 @@ std::string Joined(const std::string& dir, std::string_view sub, const std::stri
 HelpDocument::HelpDocument(Launcher& launcher, std::string programDirectory, std::optional<std::string> dataDirs)
     : launcher_(launcher),
       programDirectory_(std::move(programDirectory)),
-      dataDirs_(SplitDataDirs(dataDirs.value_or(std::string()))) {}
+      dataDirs_(splitDataDirs(dataDirs.value_or(std::string()))) {}
 
 std::vector<std::string> HelpDocument::places(const std::string& helpFile) const {
-  if (!PlainFileName(helpFile)) return {};
-  const std::string name = DocumentName(helpFile);
+  if (!plainFileName(helpFile)) return {};
+  const std::string name = documentName(helpFile);
   std::vector<std::string> out;
   if (!programDirectory_.empty()) {
-    out.push_back(Joined(programDirectory_, {}, name));
-    out.push_back(Joined(programDirectory_, kInstalledDir, name));
+    out.push_back(joined(programDirectory_, {}, name));
+    out.push_back(joined(programDirectory_, kInstalledDir, name));
   }
-  for (const std::string& dir : dataDirs_) out.push_back(Joined(dir, kDataSubdir, name));
+  for (const std::string& dir : dataDirs_) out.push_back(joined(dir, kDataSubdir, name));
   return out;
 }
 
 std::string HelpDocument::find(const std::string& helpFile) const {
   for (const std::string& place : places(helpFile))
-    if (ReadableFile(place)) return place;
+    if (readableFile(place)) return place;
   return {};
 }
 
 bool HelpDocument::show(const std::string& helpFile, UINT command, DWORD data) {
-  if (!PlainFileName(helpFile)) return false;
+  if (!plainFileName(helpFile)) return false;
   if (command == kHelpQuit) return true;
   const std::string document = find(helpFile);
   if (document.empty()) return false;

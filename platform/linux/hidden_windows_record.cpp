@@ -30,7 +30,7 @@ constexpr std::size_t kMaxNoteBytes = 64 * 1024;
 constexpr int kStartFieldAfterName = 20;
 constexpr int kHexDigitsPerWindow = 8;
 
-std::string HexId(std::uint32_t id) {
+std::string hexId(std::uint32_t id) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string s;
   do {
@@ -40,7 +40,7 @@ std::string HexId(std::uint32_t id) {
   return "0x" + s;
 }
 
-std::optional<std::uint32_t> ParseHexId(std::string_view s) {
+std::optional<std::uint32_t> parseHexId(std::string_view s) {
   if (s.size() < 3 || s.size() > 2 + kHexDigitsPerWindow || s.substr(0, 2) != "0x") return std::nullopt;
   std::uint32_t v = 0;
   for (char c : s.substr(2)) {
@@ -57,11 +57,11 @@ std::optional<std::uint32_t> ParseHexId(std::string_view s) {
   return v;
 }
 
-std::optional<std::vector<std::uint32_t>> ParseIds(std::string_view s) {
+std::optional<std::vector<std::uint32_t>> parseIds(std::string_view s) {
   std::vector<std::uint32_t> ids;
   while (!s.empty()) {
     const auto space = s.find(' ');
-    const auto id = ParseHexId(s.substr(0, space));
+    const auto id = parseHexId(s.substr(0, space));
     if (!id || ids.size() == kMaxWindowsPerRole) return std::nullopt;
     ids.push_back(*id);
     s = space == std::string_view::npos ? std::string_view() : s.substr(space + 1);
@@ -71,10 +71,10 @@ std::optional<std::vector<std::uint32_t>> ParseIds(std::string_view s) {
   return ids;
 }
 
-void AppendIds(std::string& out, std::string_view key, const std::vector<std::uint32_t>& ids) {
+void appendIds(std::string& out, std::string_view key, const std::vector<std::uint32_t>& ids) {
   if (ids.empty()) return;
   out += key;
-  for (std::uint32_t id : ids) out += " " + HexId(id);
+  for (std::uint32_t id : ids) out += " " + hexId(id);
   out += "\n";
 }
 
@@ -86,8 +86,8 @@ std::string FormatHiddenWindows(const HiddenWindowsRecord& r) {
   out += std::string(kDisplayKey) + " " + r.display + "\n";
   out += std::string(kPidKey) + " " + std::to_string(r.pid) + "\n";
   out += std::string(kStartKey) + " " + std::to_string(r.startTime) + "\n";
-  AppendIds(out, kPanelKey, r.panel);
-  AppendIds(out, kDesktopKey, r.desktop);
+  appendIds(out, kPanelKey, r.panel);
+  appendIds(out, kDesktopKey, r.desktop);
   out += kEnd;
   out += "\n";
   return out;
@@ -125,7 +125,7 @@ std::optional<HiddenWindowsRecord> ParseHiddenWindows(std::string_view text) {
       if (!start || !v.empty()) return std::nullopt;
       r.startTime = *start;
     } else if (key == kPanelKey || key == kDesktopKey) {
-      auto ids = ParseIds(value);
+      auto ids = parseIds(value);
       if (!ids) return std::nullopt;
       (key == kPanelKey ? r.panel : r.desktop) = std::move(*ids);
     } else {

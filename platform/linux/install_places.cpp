@@ -16,13 +16,13 @@ constexpr const char* kSystemBinDirs[] = {"/usr/bin", "/usr/local/bin", "/bin"};
 constexpr const char* kBinDirName = "bin";
 constexpr const char* kInstalledDataDir = "../share/lumbra";
 
-bool SameDirectory(const fs::path& a, const fs::path& b) {
+bool sameDirectory(const fs::path& a, const fs::path& b) {
   std::error_code failed;
   return fs::equivalent(a, b, failed) && !failed;
 }
 
 // bin/ beside share/lumbra/: the layout an install makes under any prefix.
-bool HasInstalledLayout(const fs::path& dir) {
+bool hasInstalledLayout(const fs::path& dir) {
   std::error_code failed;
   return dir.filename() == kBinDirName && fs::is_directory(dir / kInstalledDataDir, failed);
 }
@@ -44,8 +44,8 @@ bool InstallPlaces::holds(const std::string& programDirectory) const {
   if (name.empty()) return false;
   const fs::path dir(name);
   for (const std::string& bin : binDirectories_)
-    if (SameDirectory(dir, bin)) return true;
-  return HasInstalledLayout(dir);
+    if (sameDirectory(dir, bin)) return true;
+  return hasInstalledLayout(dir);
 }
 
 }  // namespace lumbra::linuxp

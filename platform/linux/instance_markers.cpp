@@ -22,26 +22,26 @@ namespace {
 
 constexpr mode_t kPrivateFile = 0600;
 
-void Note(const std::string& text) { std::fprintf(stderr, "lumbra: %s\n", text.c_str()); }
+void note(const std::string& text) { std::fprintf(stderr, "lumbra: %s\n", text.c_str()); }
 
 // The lock file, made when missing. Never a link, a device or a pipe (a
 // pipe would block the open; O_NONBLOCK keeps that from happening).
-int OpenLockFile(const std::string& path) {
+int openLockFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kPrivateFile);
   if (fd < 0) {
-    Note("cannot open the marker " + path + ": " + std::strerror(errno));
+    note("cannot open the marker " + path + ": " + std::strerror(errno));
     return -1;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    Note("the marker " + path + " is not a regular file");
+    note("the marker " + path + " is not a regular file");
     close(fd);
     return -1;
   }
   return fd;
 }
 
-int LockExclusive(int fd) {
+int lockExclusive(int fd) {
   int r;
   do {
     r = flock(fd, LOCK_EX | LOCK_NB);
@@ -66,17 +66,17 @@ MarkerClaim InstanceMarkers::claimMarker(const std::string& name) {
   std::string why;
   const std::string dir = RuntimeDirectory(&why);
   if (dir.empty()) {
-    Note("no marker: " + why);
+    note("no marker: " + why);
     return MarkerClaim::Failed;
   }
   const MarkerPaths paths = MarkerPathsIn(dir, name);
-  const int fd = OpenLockFile(paths.lock);
+  const int fd = openLockFile(paths.lock);
   if (fd < 0) return MarkerClaim::Failed;
-  const int error = LockExclusive(fd);
+  const int error = lockExclusive(fd);
   if (error != 0) {
     close(fd);
     if (error == EWOULDBLOCK) return MarkerClaim::HeldByPeer;
-    Note("cannot lock the marker " + paths.lock + ": " + std::strerror(error));
+    note("cannot lock the marker " + paths.lock + ": " + std::strerror(error));
     return MarkerClaim::Failed;
   }
   // The marker is ours even when the socket fails: later copies still see
@@ -88,14 +88,14 @@ MarkerClaim InstanceMarkers::claimMarker(const std::string& name) {
 std::unique_ptr<WakeListener> InstanceMarkers::listenBeside(const std::string& name, const std::string& socketPath,
                                                             bool socketFits) {
   if (!socketFits) {
-    Note("no wake-ups: the runtime directory's path is too long for a socket");
+    note("no wake-ups: the runtime directory's path is too long for a socket");
     return nullptr;
   }
   auto listener = std::make_unique<WakeListener>(name, peerDeadline_,
                                                  [this](const WakeMessage& m) { queueDelivery(m); });
   std::string why;
   if (!listener->listen(socketPath, &why)) {
-    Note("no wake-ups: " + why);
+    note("no wake-ups: " + why);
     return nullptr;
   }
   return listener;

@@ -36,12 +36,12 @@ constexpr auto kRound = std::chrono::milliseconds(10);
 
 // A missing device is no error for the program: keep ALSA's own
 // diagnostics off its standard error.
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 std::once_flag g_quiet;
 
 // Playback starts with the first sample written, not when the buffer is
 // full: the thread keeps it only kAheadMs full.
-bool StartEarly(snd_pcm_t* pcm) {
+bool startEarly(snd_pcm_t* pcm) {
   snd_pcm_sw_params_t* sw = nullptr;
   if (snd_pcm_sw_params_malloc(&sw) < 0) return false;
   bool ok = snd_pcm_sw_params_current(pcm, sw) >= 0 && snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) >= 0 &&
@@ -51,15 +51,15 @@ bool StartEarly(snd_pcm_t* pcm) {
 }
 
 // The device, or null when there is none (or it can't take our format).
-snd_pcm_t* OpenDevice(const LinuxPorts::Options& o) {
-  std::call_once(g_quiet, [] { snd_lib_error_set_handler(&QuietAlsa); });
+snd_pcm_t* openDevice(const LinuxPorts::Options& o) {
+  std::call_once(g_quiet, [] { snd_lib_error_set_handler(&quietAlsa); });
   if (o.beforeOpen) o.beforeOpen();
   snd_pcm_t* pcm = nullptr;
   int err = snd_pcm_open(&pcm, o.device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
   if (err >= 0)
     err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, o.sampleRate, 1,
                              kDeviceLatencyUs);
-  if (err >= 0 && !StartEarly(pcm)) err = -EINVAL;
+  if (err >= 0 && !startEarly(pcm)) err = -EINVAL;
   if (err >= 0) return pcm;
   if (pcm) snd_pcm_close(pcm);
   return nullptr;
@@ -67,7 +67,7 @@ snd_pcm_t* OpenDevice(const LinuxPorts::Options& o) {
 
 // A device playing `lag` ms later than it should catches up: silence is
 // skipped up to the next change, and sound later than kMaxLateMs is cut.
-void CatchUp(SquareWaveRenderer& r, const std::vector<ToneChange>& changes, std::uint64_t& lag) {
+void catchUp(SquareWaveRenderer& r, const std::vector<ToneChange>& changes, std::uint64_t& lag) {
   std::uint64_t pos = r.positionMs();
   std::uint64_t skip = lag > kMaxLateMs ? lag - kMaxLateMs : 0;
   if (!ToneAt(changes, pos + skip).sounding) {
@@ -81,7 +81,7 @@ void CatchUp(SquareWaveRenderer& r, const std::vector<ToneChange>& changes, std:
   lag -= skip;
 }
 
-bool WriteAll(snd_pcm_t* pcm, const std::int16_t* data, std::size_t count, unsigned rate) {
+bool writeAll(snd_pcm_t* pcm, const std::int16_t* data, std::size_t count, unsigned rate) {
   while (count > 0) {
     snd_pcm_sframes_t n = snd_pcm_writei(pcm, data, count);
     if (n < 0) {
@@ -258,7 +258,7 @@ void LinuxPorts::audioMain() {
 void LinuxPorts::playSession(std::unique_lock<std::mutex>& lk) {
   opening_ = true;
   lk.unlock();
-  snd_pcm_t* pcm = OpenDevice(options_);
+  snd_pcm_t* pcm = openDevice(options_);
   lk.lock();
   opening_ = false;
   if (!pcm) {
@@ -287,7 +287,7 @@ void LinuxPorts::playSession(std::unique_lock<std::mutex>& lk) {
     const auto& changes = speaker_.timeline();
     std::uint64_t pos = renderer.positionMs();
     if (h > pos + kLeadMs + lag + kMaxBehindMs) lag = h - kLeadMs - pos;
-    CatchUp(renderer, changes, lag);
+    catchUp(renderer, changes, lag);
     pos = renderer.positionMs();
     playedMs_ = pos;
     bool quiet = !speaker_.sounding() && (changes.empty() || pos >= changes.back().ms + options_.quietMs);
@@ -303,7 +303,7 @@ void LinuxPorts::playSession(std::unique_lock<std::mutex>& lk) {
     if (n > 0) {
       samples.resize(n);
       renderer.render(timeline, samples.data(), n);
-      written = WriteAll(pcm, samples.data(), n, options_.sampleRate);
+      written = writeAll(pcm, samples.data(), n, options_.sampleRate);
     }
     lk.lock();
     if (!written) {

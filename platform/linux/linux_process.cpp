@@ -19,7 +19,7 @@ namespace lumbra::linuxp {
 namespace {
 
 // The Win32 error a failed save reports for the errno behind it.
-DWORD SaveError(int err) {
+DWORD saveError(int err) {
   switch (err) {
     case EACCES:
     case EPERM:
@@ -35,7 +35,7 @@ DWORD SaveError(int err) {
   }
 }
 
-bool IsDirectory(const std::string& path) {
+bool isDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -63,27 +63,27 @@ SettingsRead LinuxProcess::readSettingsFile(const std::string& path, std::size_t
 }
 
 DWORD LinuxProcess::replaceFile(const std::string& path, const std::string& text) {
-  if (path.empty() || path.back() == '/' || IsDirectory(path)) return ERROR_ACCESS_DENIED;
+  if (path.empty() || path.back() == '/' || isDirectory(path)) return ERROR_ACCESS_DENIED;
   const std::string target = SaveTarget(path);
 
   std::string error;
   const std::string dir = DirName(target);
-  if (dir + "/" == userConfigDirectory() && !IsDirectory(dir) && !MakeDirectories(dir, &error)) {
+  if (dir + "/" == userConfigDirectory() && !isDirectory(dir) && !MakeDirectories(dir, &error)) {
     const int err = errno;
     std::fprintf(stderr, "lumbra: %s\n", error.c_str());
-    return SaveError(err);
+    return saveError(err);
   }
   RemoveStaleTempFiles(target);
   int err = 0;
   if (!ReplaceFile(target, text, &error, &err)) {
     std::fprintf(stderr, "lumbra: %s\n", error.c_str());
-    return SaveError(err);
+    return saveError(err);
   }
   return ERROR_SUCCESS;
 }
 
 bool LinuxProcess::directoryWritable(const std::string& dir) {
-  return !dir.empty() && IsDirectory(dir) && ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  return !dir.empty() && isDirectory(dir) && ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool LinuxProcess::installedProgramDirectory(const std::string& dir) { return installed_.holds(dir); }

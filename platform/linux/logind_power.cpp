@@ -56,20 +56,20 @@ class SystemBus {
   QDBusConnection bus_;
 };
 
-bool Succeeded(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ReplyMessage; }
+bool succeeded(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ReplyMessage; }
 
 // This process's session: XDG_SESSION_ID, else the one logind finds for
 // our process id. Empty when there is none.
-QString SessionId(SystemBus& bus) {
+QString sessionId(SystemBus& bus) {
   const char* env = std::getenv("XDG_SESSION_ID");
   if (env && *env) return QString::fromLocal8Bit(env);
   const QDBusMessage found = bus.call(kManagerPath, kManager, "GetSessionByPID",
                                       {QVariant::fromValue(static_cast<uint>(getpid()))});
-  if (!Succeeded(found) || found.arguments().isEmpty()) return {};
+  if (!succeeded(found) || found.arguments().isEmpty()) return {};
   const QString sessionPath = found.arguments().first().value<QDBusObjectPath>().path();
   if (sessionPath.isEmpty()) return {};
   const QDBusMessage id = bus.call(sessionPath, kProperties, "Get", {QString(kSession), QStringLiteral("Id")});
-  if (!Succeeded(id) || id.arguments().isEmpty()) return {};
+  if (!succeeded(id) || id.arguments().isEmpty()) return {};
   return id.arguments().first().value<QDBusVariant>().variant().toString();
 }
 
@@ -84,11 +84,11 @@ bool LogindPower::requestEnd(SystemEnd how, bool /*force: see the header*/) {
   if (!bus.connected()) return false;
   constexpr bool kInteractive = false;
   switch (how) {
-    case SystemEnd::PowerOff: return Succeeded(bus.call(kManagerPath, kManager, "PowerOff", {kInteractive}));
-    case SystemEnd::Reboot: return Succeeded(bus.call(kManagerPath, kManager, "Reboot", {kInteractive}));
+    case SystemEnd::PowerOff: return succeeded(bus.call(kManagerPath, kManager, "PowerOff", {kInteractive}));
+    case SystemEnd::Reboot: return succeeded(bus.call(kManagerPath, kManager, "Reboot", {kInteractive}));
     case SystemEnd::LogOff: {
-      const QString session = SessionId(bus);
-      return !session.isEmpty() && Succeeded(bus.call(kManagerPath, kManager, "TerminateSession", {session}));
+      const QString session = sessionId(bus);
+      return !session.isEmpty() && succeeded(bus.call(kManagerPath, kManager, "TerminateSession", {session}));
     }
   }
   return false;

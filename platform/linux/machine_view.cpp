@@ -17,13 +17,13 @@ namespace {
 
 constexpr std::size_t kMaxMachineFile = 16 * 1024 * 1024;
 
-bool Printable(const std::string& s) {
+bool printable(const std::string& s) {
   for (char c : s)
     if (static_cast<unsigned char>(c) < 0x20) return false;
   return true;
 }
 
-std::optional<std::string> Gecos() {
+std::optional<std::string> gecos() {
   auto pw = LookupPasswd(geteuid());
   if (!pw) return std::nullopt;
   return pw->gecos;
@@ -63,15 +63,15 @@ bool MachineView::loadMachineFile(const std::string& path) {
 void MachineView::loadFacts(const Sources& s) {
   // The full name is the GECOS field up to its first comma (office, phone
   // and the like follow).
-  std::optional<std::string> owner = s.gecos ? s.gecos() : Gecos();
+  std::optional<std::string> owner = s.gecos ? s.gecos() : gecos();
   if (owner) {
     *owner = std::string(TrimBlanks(std::string_view(*owner).substr(0, owner->find(','))));
-    if (owner->empty() || !Printable(*owner)) owner.reset();
+    if (owner->empty() || !printable(*owner)) owner.reset();
   }
   std::optional<std::string> productId = ReadSmallFile(s.machineIdFile, 4096);
   if (productId) {
     *productId = std::string(TrimBlanks(*productId));
-    if (productId->empty() || !Printable(*productId)) productId.reset();
+    if (productId->empty() || !printable(*productId)) productId.reset();
   }
   for (const char* key :
        {"Software\\Microsoft\\Windows\\CurrentVersion", "Software\\Microsoft\\Windows NT\\CurrentVersion"}) {

@@ -16,17 +16,17 @@ constexpr std::string_view kSocketSuffix = ".sock";
 constexpr std::size_t kEscapeBytes = 3;  // "%XX"
 constexpr std::size_t kDigestHexDigits = kMarkerDigestBytes - 1;
 
-bool KeptAsIs(unsigned char c) {
+bool keptAsIs(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
          c == '-';
 }
 
-std::string Escaped(std::string_view name) {
+std::string escaped(std::string_view name) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(name.size());
   for (unsigned char c : name) {
-    if (KeptAsIs(c)) {
+    if (keptAsIs(c)) {
       out.push_back(static_cast<char>(c));
     } else {
       out.push_back('%');
@@ -37,7 +37,7 @@ std::string Escaped(std::string_view name) {
   return out;
 }
 
-std::string DigestHex(std::string_view name) {
+std::string digestHex(std::string_view name) {
   const QByteArray digest = QCryptographicHash::hash(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())),
                                                      QCryptographicHash::Sha256);
   return digest.toHex().left(kDigestHexDigits).toStdString();
@@ -46,14 +46,14 @@ std::string DigestHex(std::string_view name) {
 }  // namespace
 
 std::string MarkerFileStem(std::string_view name, std::size_t maxBytes) {
-  std::string stem = Escaped(name);
+  std::string stem = escaped(name);
   if (stem.size() <= maxBytes) return stem;
   // Cut where no %XX is split, then the digest of the whole name.
   std::size_t keep = maxBytes > kMarkerDigestBytes ? maxBytes - kMarkerDigestBytes : 0;
   const std::size_t lastEscape = stem.rfind('%', keep == 0 ? 0 : keep - 1);
   if (keep > 0 && lastEscape != std::string::npos && lastEscape + kEscapeBytes > keep) keep = lastEscape;
   stem.resize(keep);
-  return stem + "~" + DigestHex(name);
+  return stem + "~" + digestHex(name);
 }
 
 MarkerPaths MarkerPathsIn(const std::string& dir, std::string_view name) {

@@ -20,7 +20,7 @@ namespace lumbra::linuxp {
 namespace {
 
 // Finds "key:" at a line start and returns the rest of that line.
-std::optional<std::string_view> Field(std::string_view text, std::string_view key) {
+std::optional<std::string_view> field(std::string_view text, std::string_view key) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -34,8 +34,8 @@ std::optional<std::string_view> Field(std::string_view text, std::string_view ke
 }
 
 // "  16314124 kB" -> bytes.
-std::optional<std::uint64_t> KiloBytes(std::string_view text, std::string_view key) {
-  auto f = Field(text, key);
+std::optional<std::uint64_t> kiloBytes(std::string_view text, std::string_view key) {
+  auto f = field(text, key);
   if (!f) return std::nullopt;
   std::string_view s = TrimBlanks(*f);
   auto kb = TakeDecimal(s, UINT64_MAX / 1024);
@@ -43,23 +43,23 @@ std::optional<std::uint64_t> KiloBytes(std::string_view text, std::string_view k
   return *kb * 1024;
 }
 
-std::string Machine() {
+std::string machine() {
   struct utsname u {};
   if (uname(&u) != 0) return std::string();
   return u.machine;
 }
 
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-WORD Architecture(std::string_view m) {
+WORD architecture(std::string_view m) {
   if (m == "x86_64" || m == "amd64" || m == "x86" ||
       (m.size() == 4 && m[0] == 'i' && m[1] >= '3' && m[1] <= '6' && m.substr(2) == "86"))
     return PROCESSOR_ARCHITECTURE_INTEL;
   if (m == "aarch64" || m == "arm64" || m == "aarch64_be") return PROCESSOR_ARCHITECTURE_ARM64;
-  if (StartsWith(m, "arm")) return PROCESSOR_ARCHITECTURE_ARM;
-  if (StartsWith(m, "mips")) return PROCESSOR_ARCHITECTURE_MIPS;
-  if (StartsWith(m, "alpha")) return PROCESSOR_ARCHITECTURE_ALPHA;
-  if (StartsWith(m, "ppc") || StartsWith(m, "powerpc")) return PROCESSOR_ARCHITECTURE_PPC;
+  if (startsWith(m, "arm")) return PROCESSOR_ARCHITECTURE_ARM;
+  if (startsWith(m, "mips")) return PROCESSOR_ARCHITECTURE_MIPS;
+  if (startsWith(m, "alpha")) return PROCESSOR_ARCHITECTURE_ALPHA;
+  if (startsWith(m, "ppc") || startsWith(m, "powerpc")) return PROCESSOR_ARCHITECTURE_PPC;
   if (m == "ia64") return PROCESSOR_ARCHITECTURE_IA64;
   return PROCESSOR_ARCHITECTURE_UNKNOWN;
 }
@@ -112,7 +112,7 @@ ProcSystemFacts::ProcSystemFacts() : ProcSystemFacts(Sources{}) {}
 // The files read on every refresh stay open (see KeptFile).
 ProcSystemFacts::ProcSystemFacts(Sources sources)
     : src_(std::move(sources)), meminfo_(src_.procRoot + "/meminfo"), statm_(src_.procRoot + "/self/statm", 4096) {
-  if (src_.machine.empty()) src_.machine = Machine();
+  if (src_.machine.empty()) src_.machine = machine();
 }
 
 std::uint64_t ProcSystemFacts::AddressSpaceTotal() {
@@ -144,14 +144,14 @@ std::optional<std::uint64_t> ProcSystemFacts::VirtualUsed() {
 MemoryFacts ProcSystemFacts::memoryStatus() {
   MemoryFacts m;
   if (auto text = meminfo_.read()) {
-    auto total = KiloBytes(*text, "MemTotal");
-    auto avail = KiloBytes(*text, "MemAvailable");
+    auto total = kiloBytes(*text, "MemTotal");
+    auto avail = kiloBytes(*text, "MemAvailable");
     if (total && avail) {
       m.physValid = true;
       m.totalPhys = *total;
       m.availPhys = std::min(*avail, *total);
-      m.totalPageFile = KiloBytes(*text, "SwapTotal").value_or(0);
-      m.availPageFile = KiloBytes(*text, "SwapFree").value_or(0);
+      m.totalPageFile = kiloBytes(*text, "SwapTotal").value_or(0);
+      m.availPageFile = kiloBytes(*text, "SwapFree").value_or(0);
     }
   }
   // This process's own address space (shown nowhere on screen) and its
@@ -203,7 +203,7 @@ std::optional<std::string> ProcSystemFacts::loginUserName() {
 ProcessorFacts ProcSystemFacts::processor() {
   if (processor_) return *processor_;
   ProcessorFacts p;
-  p.architecture = Architecture(src_.machine);
+  p.architecture = architecture(src_.machine);
   const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
   p.numberOfProcessors = cpus > 0 ? static_cast<DWORD>(cpus) : 1;
   const long page = sysconf(_SC_PAGESIZE);
@@ -218,13 +218,13 @@ ProcessorFacts ProcSystemFacts::processor() {
   if (!text) return p;  // type stays 0: unknown
   std::string_view first(*text);
   if (auto blank = first.find("\n\n"); blank != std::string_view::npos) first = first.substr(0, blank);
-  auto fam = Field(first, "cpu family");
+  auto fam = field(first, "cpu family");
   auto parsedFamily = fam ? ParseDecimal(*fam, 0xFFFF) : std::nullopt;
   if (!parsedFamily) return p;
   const std::uint64_t family = *parsedFamily;
   std::uint64_t model = 0, stepping = 0;
-  if (auto f = Field(first, "model"); f) model = ParseDecimal(*f, 0xFF).value_or(0);
-  if (auto f = Field(first, "stepping"); f) stepping = ParseDecimal(*f, 0xFF).value_or(0);
+  if (auto f = field(first, "model"); f) model = ParseDecimal(*f, 0xFF).value_or(0);
+  if (auto f = field(first, "stepping"); f) stepping = ParseDecimal(*f, 0xFF).value_or(0);
   if (family == 3) {
     p.processorType = PROCESSOR_INTEL_386;
   } else if (family == 4) {

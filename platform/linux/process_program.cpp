@@ -24,7 +24,7 @@ bool isLink(const std::string& path) {
 
 // The program a command line names (its first argument), read from a kept
 // descriptor; empty when the process has none (gone, or a zombie).
-std::string FirstArgument(int fd) {
+std::string firstArgument(int fd) {
   std::string text;
   char buf[4096];
   for (;;) {
@@ -59,7 +59,7 @@ ProcessPrograms::ProcessPrograms(std::string procRoot) : proc_(std::move(procRoo
 std::optional<std::string> ProcessPrograms::programOf(DWORD processId, int& commandLine) {
   constexpr std::size_t kMostCommandLinesKept = 512;
   if (commandLine >= 0) {
-    std::string program = FirstArgument(commandLine);
+    std::string program = firstArgument(commandLine);
     // Nothing there: the process has ended (or is a zombie); its line is
     // let go, and the next look tells which.
     if (program.empty()) forget(commandLine);
@@ -80,7 +80,7 @@ std::optional<std::string> ProcessPrograms::programOf(DWORD processId, int& comm
     commandLine = ::open((base + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
     if (commandLine < 0) return std::string();
     ++commandLinesKept_;
-    return FirstArgument(commandLine);
+    return firstArgument(commandLine);
   }
   // A tree without links (or too many kept): the command line, read afresh.
   auto args = CommandLine(proc_, processId);

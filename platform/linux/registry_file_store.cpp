@@ -25,7 +25,7 @@ constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 // finds the end needs no more.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-std::string ErrnoText(int e) { return std::strerror(e); }
+std::string errnoText(int e) { return std::strerror(e); }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ void FileRegistryStore::load() {
   const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return;  // first run
-    loadError_ = "can't read " + path_ + ": " + ErrnoText(errno);
+    loadError_ = "can't read " + path_ + ": " + errnoText(errno);
     damaged_ = true;
     return;
   }
@@ -71,7 +71,7 @@ void FileRegistryStore::load() {
       const ssize_t n = read(fd, text.data() + have, text.size() - have);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        loadError_ = "can't read " + path_ + ": " + ErrnoText(errno);
+        loadError_ = "can't read " + path_ + ": " + errnoText(errno);
         break;
       }
       if (n == 0) break;
@@ -104,7 +104,7 @@ bool FileRegistryStore::moveAside() {
     return true;
   }
   std::fprintf(stderr, "lumbra: can't move %s aside (%s); settings are not saved over it\n", path_.c_str(),
-               ErrnoText(errno).c_str());
+               errnoText(errno).c_str());
   return false;
 }
 

@@ -18,35 +18,35 @@ constexpr const char* kProgramDir = "lumbra";
 constexpr const char* kSystemUserRun = "/run/user";
 constexpr const char* kSystemSharedTmp = "/tmp";
 
-bool Fail(std::string* error, const std::string& why) {
+bool fail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
 }
 
 // Checks that only this user can reach `dir`. lstat: a symbolic link in its
 // place is not followed.
-bool IsPrivateDirectory(const std::string& dir, std::string* error) {
+bool isPrivateDirectory(const std::string& dir, std::string* error) {
   struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0) return Fail(error, "cannot read " + dir + ": " + std::strerror(errno));
-  if (!S_ISDIR(st.st_mode)) return Fail(error, dir + " is not a directory");
-  if (st.st_uid != geteuid()) return Fail(error, dir + " belongs to another user");
-  if ((st.st_mode & kOthersAccess) != 0) return Fail(error, dir + " is open to other users");
+  if (lstat(dir.c_str(), &st) != 0) return fail(error, "cannot read " + dir + ": " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) return fail(error, dir + " is not a directory");
+  if (st.st_uid != geteuid()) return fail(error, dir + " belongs to another user");
+  if ((st.st_mode & kOthersAccess) != 0) return fail(error, dir + " is open to other users");
   return true;
 }
 
 // Makes `dir` when missing, then checks it as above.
-bool EnsurePrivateDirectory(const std::string& dir, std::string* error) {
+bool ensurePrivateDirectory(const std::string& dir, std::string* error) {
   if (mkdir(dir.c_str(), kPrivateDir) != 0 && errno != EEXIST)
-    return Fail(error, "cannot make " + dir + ": " + std::strerror(errno));
-  return IsPrivateDirectory(dir, error);
+    return fail(error, "cannot make " + dir + ": " + std::strerror(errno));
+  return isPrivateDirectory(dir, error);
 }
 
 // The user's directory of a login session: made by the login manager,
 // never here, and only taken when it is private to the user.
-std::string SessionRuntimeDirectory(const RuntimeRoots& roots) {
+std::string sessionRuntimeDirectory(const RuntimeRoots& roots) {
   if (roots.userRun.empty()) return {};
   const std::string dir = roots.userRun + "/" + std::to_string(geteuid());
-  return IsPrivateDirectory(dir, nullptr) ? dir : std::string();
+  return isPrivateDirectory(dir, nullptr) ? dir : std::string();
 }
 
 }  // namespace
@@ -61,12 +61,12 @@ std::string RuntimeDirectoryFor(const char* xdg, const RuntimeRoots& roots, std:
   std::string dir;
   if (xdg && xdg[0] == '/') {
     dir = std::string(xdg) + "/" + kProgramDir;
-  } else if (const std::string session = SessionRuntimeDirectory(roots); !session.empty()) {
+  } else if (const std::string session = sessionRuntimeDirectory(roots); !session.empty()) {
     dir = session + "/" + kProgramDir;
   } else {
     dir = roots.sharedTmp + "/" + kProgramDir + "-" + std::to_string(geteuid());
   }
-  if (!EnsurePrivateDirectory(dir, error)) return {};
+  if (!ensurePrivateDirectory(dir, error)) return {};
   return dir + "/";
 }
 

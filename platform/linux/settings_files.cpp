@@ -32,15 +32,15 @@ constexpr time_t kStaleTempAgeSeconds = 60;
 constexpr int kAsideNames = 100;
 constexpr std::size_t kPasswordBufferSize = 16384;
 
-std::string ErrnoText(int e) { return std::strerror(e); }
+std::string errnoText(int e) { return std::strerror(e); }
 
-std::string BaseName(const std::string& path) {
+std::string baseName(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Whether `name` is one a save of `base` gives its temporary file.
-bool IsTempName(std::string_view name, const std::string& base) {
+bool isTempName(std::string_view name, const std::string& base) {
   if (name.size() != base.size() + 1 + kTempPlaces.size() + kTempSuffix.size()) return false;
   if (name.substr(0, base.size()) != base || name[base.size()] != '.') return false;
   if (name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) return false;
@@ -50,21 +50,21 @@ bool IsTempName(std::string_view name, const std::string& base) {
 
 // Whether the file open as `fd` is a temporary file of ours that no save
 // uses any more: a regular file of this user, old enough, not locked.
-bool Abandoned(int fd, time_t now) {
+bool abandoned(int fd, time_t now) {
   struct stat st {};
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
          now - st.st_mtime >= kStaleTempAgeSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 // Whether `name` in the directory `dirFd` still is the file open as `fd`.
-bool StillNamed(int dirFd, const char* name, int fd) {
+bool stillNamed(int dirFd, const char* name, int fd) {
   struct stat opened {};
   struct stat named {};
   return fstat(fd, &opened) == 0 && fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
          named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-bool WriteAll(int fd, const std::string& text) {
+bool writeAll(int fd, const std::string& text) {
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
@@ -80,7 +80,7 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // rename without replacing an existing file.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
+bool renameNoReplace(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without RENAME_NOREPLACE: link refuses an existing name too.
@@ -128,7 +128,7 @@ bool MakeDirectories(const std::string& dir, std::string* error) {
     pos = next + 1;
     if (partial.empty()) continue;
     if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = "can't create " + partial + ": " + ErrnoText(errno);
+      *error = "can't create " + partial + ": " + errnoText(errno);
       return false;
     }
   }
@@ -146,13 +146,13 @@ bool MakeDirectories(const std::string& dir, std::string* error) {
 void RemoveStaleTempFiles(const std::string& target) {
   DIR* dir = opendir(DirName(target).c_str());
   if (!dir) return;
-  const std::string base = BaseName(target);
+  const std::string base = baseName(target);
   const time_t now = time(nullptr);
   while (const dirent* entry = readdir(dir)) {
-    if (!IsTempName(entry->d_name, base)) continue;
+    if (!isTempName(entry->d_name, base)) continue;
     const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    if (Abandoned(fd, now) && StillNamed(dirfd(dir), entry->d_name, fd)) unlinkat(dirfd(dir), entry->d_name, 0);
+    if (abandoned(fd, now) && stillNamed(dirfd(dir), entry->d_name, fd)) unlinkat(dirfd(dir), entry->d_name, 0);
     close(fd);
   }
   closedir(dir);
@@ -171,7 +171,7 @@ std::string SaveTarget(const std::string& path) {
 bool ReplaceFile(const std::string& target, const std::string& text, std::string* error, int* errorNumber) {
   const std::string dir = DirName(target);
   auto fail = [&](const std::string& why, int err) {
-    *error = why + ": " + ErrnoText(err);
+    *error = why + ": " + errnoText(err);
     if (errorNumber) *errorNumber = err;
     return false;
   };
@@ -184,7 +184,7 @@ bool ReplaceFile(const std::string& target, const std::string& text, std::string
   struct stat old {};
   // A link that is being replaced lends the new file nothing.
   if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 0666);
-  bool ok = WriteAll(fd, text);
+  bool ok = writeAll(fd, text);
   int err = errno;
   if (ok && fsync(fd) != 0) {
     ok = false;
@@ -211,7 +211,7 @@ bool MoveAside(const std::string& path, std::string* movedTo) {
   for (int i = 0; i < kAsideNames; ++i) {
     std::string to = path + ".bad";
     if (i > 0) to += "." + std::to_string(i);
-    if (RenameNoReplace(path, to)) {
+    if (renameNoReplace(path, to)) {
       *movedTo = to;
       return true;
     }

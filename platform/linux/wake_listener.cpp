@@ -27,19 +27,19 @@ constexpr int kEventsPerTurn = 32;
 constexpr std::uint64_t kRestWithoutDescriptorsNs = 100'000'000;
 constexpr std::uint64_t kNsPerMs = 1'000'000;
 
-bool Fail(std::string* error, const std::string& what) {
+bool fail(std::string* error, const std::string& what) {
   if (error) *error = what + ": " + std::strerror(errno);
   return false;
 }
 
-bool Watch(int epoll, int fd) {
+bool watch(int epoll, int fd) {
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.fd = fd;
   return epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev) == 0;
 }
 
-bool SameUser(int fd) {
+bool sameUser(int fd) {
   ucred peer{};
   socklen_t size = sizeof peer;
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer && peer.uid == geteuid();
@@ -67,29 +67,29 @@ bool WakeListener::listen(const std::string& socketPath, std::string* error) {
   sockaddr_un address{};
   if (socketPath.size() >= sizeof address.sun_path) {
     errno = ENAMETOOLONG;
-    return Fail(error, socketPath);
+    return fail(error, socketPath);
   }
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
 
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  if (epoll_ < 0) return Fail(error, "epoll");
+  if (epoll_ < 0) return fail(error, "epoll");
   timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (timer_ < 0 || !Watch(epoll_, timer_)) return Fail(error, "timerfd");
+  if (timer_ < 0 || !watch(epoll_, timer_)) return fail(error, "timerfd");
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Fail(error, "socket");
+  if (fd < 0) return fail(error, "socket");
   if (unlink(socketPath.c_str()) != 0 && errno != ENOENT) {
     close(fd);
-    return Fail(error, "cannot remove the old " + socketPath);
+    return fail(error, "cannot remove the old " + socketPath);
   }
   if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     close(fd);
-    return Fail(error, "cannot bind " + socketPath);
+    return fail(error, "cannot bind " + socketPath);
   }
   listen_ = fd;
   socketPath_ = socketPath;  // ours now: removed with the listener
-  if (::listen(listen_, kBacklog) != 0) return Fail(error, "cannot listen on " + socketPath);
-  if (!Watch(epoll_, listen_)) return Fail(error, "epoll");
+  if (::listen(listen_, kBacklog) != 0) return fail(error, "cannot listen on " + socketPath);
+  if (!watch(epoll_, listen_)) return fail(error, "epoll");
 
   ready_ = std::make_unique<QSocketNotifier>(epoll_, QSocketNotifier::Read);
   QObject::connect(ready_.get(), &QSocketNotifier::activated, [this] { serve(); });
@@ -124,12 +124,12 @@ void WakeListener::acceptPeers() {
 
 // Takes a peer of this user into the waiting ones; false when it was closed.
 bool WakeListener::admit(int fd) {
-  if (!SameUser(fd)) {
+  if (!sameUser(fd)) {
     close(fd);
     return false;
   }
   if (peers_.size() >= kMaxPendingPeers) dropPeer(peers_.front().fd);
-  if (!Watch(epoll_, fd)) {
+  if (!watch(epoll_, fd)) {
     close(fd);
     return false;
   }
@@ -180,7 +180,7 @@ void WakeListener::onTimer() {
   const std::uint64_t now = MonotonicNs();
   while (!peers_.empty() && peers_.front().deadlineNs <= now) dropPeer(peers_.front().fd);
   if (!accepting_ && resumeAcceptingNs_ <= now) {
-    accepting_ = Watch(epoll_, listen_);
+    accepting_ = watch(epoll_, listen_);
     if (!accepting_) resumeAcceptingNs_ = now + kRestWithoutDescriptorsNs;
   }
   armTimer();

@@ -24,22 +24,22 @@ constexpr std::uint64_t kRetryStepNs = 10 * kNsPerMs;
 
 enum class Attempt { Sent, NotListening, Failed };
 
-int MsUntil(std::uint64_t deadlineNs) {
+int msUntil(std::uint64_t deadlineNs) {
   const std::uint64_t now = MonotonicNs();
   return now >= deadlineNs ? 0 : static_cast<int>((deadlineNs - now + kNsPerMs - 1) / kNsPerMs);
 }
 
 // Waits until `fd` can take more bytes, the deadline at most.
-bool WaitWritable(int fd, std::uint64_t deadlineNs) {
+bool waitWritable(int fd, std::uint64_t deadlineNs) {
   pollfd p{fd, POLLOUT, 0};
   for (;;) {
-    const int r = poll(&p, 1, MsUntil(deadlineNs));
+    const int r = poll(&p, 1, msUntil(deadlineNs));
     if (r > 0) return (p.revents & POLLOUT) != 0;
     if (r == 0 || errno != EINTR) return false;
   }
 }
 
-bool SendAll(int fd, const std::string& bytes, std::uint64_t deadlineNs) {
+bool sendAll(int fd, const std::string& bytes, std::uint64_t deadlineNs) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -48,7 +48,7 @@ bool SendAll(int fd, const std::string& bytes, std::uint64_t deadlineNs) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitWritable(fd, deadlineNs)) return false;
+      if (!waitWritable(fd, deadlineNs)) return false;
     } else {
       return false;
     }
@@ -56,17 +56,17 @@ bool SendAll(int fd, const std::string& bytes, std::uint64_t deadlineNs) {
   return true;
 }
 
-Attempt ConnectAndSend(const sockaddr_un& address, const std::string& bytes, std::uint64_t deadlineNs) {
+Attempt connectAndSend(const sockaddr_un& address, const std::string& bytes, std::uint64_t deadlineNs) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return Attempt::Failed;
   Attempt result = Attempt::Failed;
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    result = SendAll(fd, bytes, deadlineNs) ? Attempt::Sent : Attempt::Failed;
+    result = sendAll(fd, bytes, deadlineNs) ? Attempt::Sent : Attempt::Failed;
   } else if (errno == EINPROGRESS) {
     int error = 0;
     socklen_t size = sizeof error;
-    if (WaitWritable(fd, deadlineNs) && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
-      result = SendAll(fd, bytes, deadlineNs) ? Attempt::Sent : Attempt::Failed;
+    if (waitWritable(fd, deadlineNs) && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+      result = sendAll(fd, bytes, deadlineNs) ? Attempt::Sent : Attempt::Failed;
   } else if (errno == ENOENT || errno == ECONNREFUSED || errno == EAGAIN) {
     // No socket yet, one left by an ended holder, or a full backlog.
     result = Attempt::NotListening;
@@ -75,7 +75,7 @@ Attempt ConnectAndSend(const sockaddr_un& address, const std::string& bytes, std
   return result;
 }
 
-void Rest(std::uint64_t ns) {
+void rest(std::uint64_t ns) {
   timespec step{static_cast<time_t>(ns / 1'000'000'000u), static_cast<long>(ns % 1'000'000'000u)};
   while (nanosleep(&step, &step) != 0 && errno == EINTR) {
   }
@@ -92,12 +92,12 @@ bool PostWake(const MarkerPaths& paths, const WakeMessage& message, std::chrono:
 
   const std::uint64_t deadlineNs = MonotonicNs() + static_cast<std::uint64_t>(patience.count()) * kNsPerMs;
   for (;;) {
-    const Attempt attempt = ConnectAndSend(address, bytes, deadlineNs);
+    const Attempt attempt = connectAndSend(address, bytes, deadlineNs);
     if (attempt != Attempt::NotListening) return attempt == Attempt::Sent;
     if (FlockStateOf(paths.lock) == FlockState::Free) return false;
     const std::uint64_t now = MonotonicNs();
     if (now >= deadlineNs) return false;
-    Rest(std::min(kRetryStepNs, deadlineNs - now));
+    rest(std::min(kRetryStepNs, deadlineNs - now));
   }
 }
 

@@ -33,40 +33,40 @@ using Reply = std::unique_ptr<T, FreeReply>;
 // error is simply none, and the error must not reach the toolkit's queue,
 // which would report it.
 template <typename T, typename Cookie, typename Fetch>
-Reply<T> Answer(xcb_connection_t* c, Cookie cookie, Fetch fetch) {
+Reply<T> answer(xcb_connection_t* c, Cookie cookie, Fetch fetch) {
   xcb_generic_error_t* error = nullptr;
   Reply<T> reply(fetch(c, cookie, &error));
   std::free(error);
   return reply;
 }
 
-Reply<xcb_get_property_reply_t> PropertyAnswer(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-  return Answer<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply);
+Reply<xcb_get_property_reply_t> propertyAnswer(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+  return answer<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply);
 }
 
-std::vector<std::uint32_t> Values32(const Reply<xcb_get_property_reply_t>& r) {
+std::vector<std::uint32_t> values32(const Reply<xcb_get_property_reply_t>& r) {
   if (!r || r->format != 32) return {};
   auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
   return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(r.get()) / 4);
 }
 
-std::vector<std::uint32_t> Children(xcb_connection_t* c, xcb_query_tree_cookie_t cookie) {
-  auto tree = Answer<xcb_query_tree_reply_t>(c, cookie, xcb_query_tree_reply);
+std::vector<std::uint32_t> children(xcb_connection_t* c, xcb_query_tree_cookie_t cookie) {
+  auto tree = answer<xcb_query_tree_reply_t>(c, cookie, xcb_query_tree_reply);
   if (!tree) return {};
   const xcb_window_t* kids = xcb_query_tree_children(tree.get());
   return std::vector<std::uint32_t>(kids, kids + xcb_query_tree_children_length(tree.get()));
 }
 
-bool Holds(const std::vector<std::uint32_t>& values, std::uint32_t v) {
+bool holds(const std::vector<std::uint32_t>& values, std::uint32_t v) {
   return std::find(values.begin(), values.end(), v) != values.end();
 }
 
 // Requests on other clients' windows, which may be gone by the time the
 // server sees them: an error is dropped here rather than reported by the
 // toolkit.
-void Quietly(xcb_connection_t* c, xcb_void_cookie_t cookie) { xcb_discard_reply(c, cookie.sequence); }
+void quietly(xcb_connection_t* c, xcb_void_cookie_t cookie) { xcb_discard_reply(c, cookie.sequence); }
 
-xcb_window_t RootOf(xcb_connection_t* c, const std::string& display) {
+xcb_window_t rootOf(xcb_connection_t* c, const std::string& display) {
   char* host = nullptr;
   int number = 0, screen = 0;
   if (!display.empty() && xcb_parse_display(display.c_str(), &host, &number, &screen)) std::free(host);
@@ -103,7 +103,7 @@ X11ShellWindows::X11ShellWindows(xcb_connection_t* connection, const std::string
   taken_.pid = static_cast<int>(getpid());
   taken_.startTime = ProcessStartTime(taken_.pid).value_or(0);
   if (!connection_) return;
-  root_ = RootOf(connection_, display);
+  root_ = rootOf(connection_, display);
   if (root_ == XCB_WINDOW_NONE) {
     connection_ = nullptr;
     return;
@@ -128,7 +128,7 @@ X11ShellWindows::~X11ShellWindows() {
 
 std::uint32_t X11ShellWindows::atom(const char* name) {
   auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-  auto reply = Answer<xcb_intern_atom_reply_t>(connection_, cookie, xcb_intern_atom_reply);
+  auto reply = answer<xcb_intern_atom_reply_t>(connection_, cookie, xcb_intern_atom_reply);
   return reply ? reply->atom : static_cast<std::uint32_t>(XCB_ATOM_NONE);
 }
 
@@ -140,7 +140,7 @@ bool X11ShellWindows::ours(WindowId window) const { return (window & ~idMask_) =
 
 std::vector<X11ShellWindows::WindowId> X11ShellWindows::candidates() {
   auto listCookie = xcb_get_property(connection_, 0, root_, clientList_, XCB_ATOM_WINDOW, 0, kMaxClients);
-  std::vector<WindowId> all = Children(connection_, xcb_query_tree(connection_, root_));
+  std::vector<WindowId> all = children(connection_, xcb_query_tree(connection_, root_));
   // One level down: a reparenting window manager keeps its clients in
   // frames of its own.
   std::vector<xcb_query_tree_cookie_t> frames;
@@ -148,10 +148,10 @@ std::vector<X11ShellWindows::WindowId> X11ShellWindows::candidates() {
   for (WindowId w : all) frames.push_back(xcb_query_tree(connection_, w));
   const std::size_t topLevel = all.size();
   for (std::size_t i = 0; i < topLevel; ++i) {
-    const std::vector<WindowId> inside = Children(connection_, frames[i]);
+    const std::vector<WindowId> inside = children(connection_, frames[i]);
     all.insert(all.end(), inside.begin(), inside.end());
   }
-  const std::vector<WindowId> listed = Values32(PropertyAnswer(connection_, listCookie));
+  const std::vector<WindowId> listed = values32(propertyAnswer(connection_, listCookie));
   all.insert(all.end(), listed.begin(), listed.end());
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
@@ -172,8 +172,8 @@ std::vector<X11ShellWindows::Found> X11ShellWindows::find(std::uint32_t type) {
   }
   std::vector<Found> found;
   for (std::size_t i = 0; i < windows.size(); ++i) {
-    const bool ofType = Holds(Values32(PropertyAnswer(connection_, types[i])), type);
-    auto state = Answer<xcb_get_window_attributes_reply_t>(connection_, states[i], xcb_get_window_attributes_reply);
+    const bool ofType = holds(values32(propertyAnswer(connection_, types[i])), type);
+    auto state = answer<xcb_get_window_attributes_reply_t>(connection_, states[i], xcb_get_window_attributes_reply);
     if (!ofType || !state) continue;
     found.push_back(Found{windows[i], state->map_state != XCB_MAP_STATE_UNMAPPED,
                           state->map_state == XCB_MAP_STATE_VIEWABLE});
@@ -182,7 +182,7 @@ std::vector<X11ShellWindows::Found> X11ShellWindows::find(std::uint32_t type) {
 }
 
 void X11ShellWindows::withdraw(WindowId window) {
-  Quietly(connection_, xcb_unmap_window_checked(connection_, window));
+  quietly(connection_, xcb_unmap_window_checked(connection_, window));
   // ICCCM: the synthetic UnmapNotify reaches the window manager even when
   // the window was not mapped where it looks (an iconified client).
   xcb_unmap_notify_event_t unmap{};
@@ -193,9 +193,9 @@ void X11ShellWindows::withdraw(WindowId window) {
   char wire[kWireEventSize] = {};
   static_assert(sizeof unmap <= kWireEventSize);
   std::memcpy(wire, &unmap, sizeof unmap);
-  Quietly(connection_, xcb_send_event_checked(connection_, 0, root_,
-                                              XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                              wire));
+  quietly(connection_,
+          xcb_send_event_checked(connection_, 0, root_,
+                                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, wire));
 }
 
 int X11ShellWindows::putBack(const std::vector<WindowId>& windows, std::uint32_t type) {
@@ -209,10 +209,10 @@ int X11ShellWindows::putBack(const std::vector<WindowId>& windows, std::uint32_t
   for (std::size_t i = 0; i < windows.size(); ++i) {
     // A window gone, shown again by someone else, or an id now given to
     // another kind of window is left as it is.
-    const bool ofType = Holds(Values32(PropertyAnswer(connection_, types[i])), type);
-    auto state = Answer<xcb_get_window_attributes_reply_t>(connection_, states[i], xcb_get_window_attributes_reply);
+    const bool ofType = holds(values32(propertyAnswer(connection_, types[i])), type);
+    auto state = answer<xcb_get_window_attributes_reply_t>(connection_, states[i], xcb_get_window_attributes_reply);
     if (!ofType || !state || state->map_state != XCB_MAP_STATE_UNMAPPED) continue;
-    Quietly(connection_, xcb_map_window_checked(connection_, windows[i]));
+    quietly(connection_, xcb_map_window_checked(connection_, windows[i]));
     ++mapped;
   }
   xcb_flush(connection_);
@@ -241,7 +241,7 @@ bool X11ShellWindows::hide(ShellRole role) {
   for (const Found& f : found) {
     if (!f.mapped) continue;
     off.push_back(f.id);
-    if (!Holds(list, f.id)) list.push_back(f.id);
+    if (!holds(list, f.id)) list.push_back(f.id);
   }
   if (off.empty()) return true;
   // Noted before anything goes, so that no kill leaves a window off that

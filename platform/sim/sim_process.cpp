@@ -14,7 +14,7 @@ FileRead SimProcess::readFile(const std::string& path, std::size_t maxBytes, std
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+std::string directoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
 }  // namespace
 
@@ -32,7 +32,7 @@ SettingsRead SimProcess::readSettingsFile(const std::string& path, std::size_t m
 
 DWORD SimProcess::replaceFile(const std::string& path, const std::string& text) {
   if (path.empty() || path.back() == '/' || directories.count(path)) return ERROR_ACCESS_DENIED;
-  if (readOnlyDirectories.count(DirectoryOf(path))) return ERROR_ACCESS_DENIED;
+  if (readOnlyDirectories.count(directoryOf(path))) return ERROR_ACCESS_DENIED;
   replaces.push_back(path);
   files[path].assign(text.begin(), text.end());
   unreadable.erase(path);

@@ -21,12 +21,12 @@
 
 namespace {
 
-void Say(const std::string& line) {
+void say(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
   std::fflush(stdout);
 }
 
-std::string ClaimText(lumbra::MarkerClaim claim) {
+std::string claimText(lumbra::MarkerClaim claim) {
   switch (claim) {
     case lumbra::MarkerClaim::Taken: return "Taken";
     case lumbra::MarkerClaim::HeldByPeer: return "HeldByPeer";
@@ -34,7 +34,7 @@ std::string ClaimText(lumbra::MarkerClaim claim) {
   }
 }
 
-void Run(lumbra::linuxp::InstanceMarkers& markers, const std::string& line) {
+void run(lumbra::linuxp::InstanceMarkers& markers, const std::string& line) {
   std::istringstream in(line);
   std::string command;
   in >> command;
@@ -44,14 +44,14 @@ void Run(lumbra::linuxp::InstanceMarkers& markers, const std::string& line) {
   std::string name;
   std::getline(in, name);
   if (command == "claim") {
-    Say(ClaimText(markers.claimMarker(name)));
+    say(claimText(markers.claimMarker(name)));
   } else if (command == "release") {
     markers.releaseMarker(name);
-    Say("released");
+    say("released");
   } else if (command == "post") {
-    Say(markers.post(name, static_cast<lumbra::WPARAM>(w), static_cast<lumbra::LPARAM>(l)) ? "true" : "false");
+    say(markers.post(name, static_cast<lumbra::WPARAM>(w), static_cast<lumbra::LPARAM>(l)) ? "true" : "false");
   } else {
-    Say("unknown " + command);
+    say("unknown " + command);
   }
 }
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   lumbra::linuxp::InstanceMarkers markers;
   markers.setReceiver([](const std::string& name, lumbra::WPARAM w, lumbra::LPARAM l) {
-    Say("received " + std::to_string(w) + " " + std::to_string(l) + " " + name);
+    say("received " + std::to_string(w) + " " + std::to_string(l) + " " + name);
   });
   std::string pending;
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
     for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
       const std::string line = pending.substr(0, end);
       pending.erase(0, end + 1);
-      Run(markers, line);
+      run(markers, line);
     }
   });
-  Say("ready");
+  say("ready");
   return app.exec();
 }

@@ -19,14 +19,14 @@
 
 namespace {
 
-void Say(const std::string& line) {
+void say(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
   std::fflush(stdout);
 }
 
 // A round trip: what the provider asked of the server is done before the
 // test looks.
-void Sync() {
+void syncWithServer() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (c) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -38,14 +38,14 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   QGuiApplication app(argc, argv);
   const auto shell = lumbra::linuxp::X11ShellWindows::ForApplication();
-  Sync();
-  Say("ready");
+  syncWithServer();
+  say("ready");
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line != "hide") continue;
     const bool hidden = shell->setShown(lumbra::ShellRole::Panel, false);
-    Sync();
-    Say(hidden ? "true" : "false");
+    syncWithServer();
+    say(hidden ? "true" : "false");
   }
   return 0;
 }

@@ -49,28 +49,28 @@ class SaverBackend : public lumbra::Backend {
   lumbra::linuxp::LinuxProcess process_;
 };
 
-void Say(const std::string& line) {
+void say(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
   std::fflush(stdout);
 }
 
-void SaveRegistry(const std::string& value) {
+void saveRegistry(const std::string& value) {
   lumbra::TRegistry reg;
   reg.SetRootKey(lumbra::HKEY_CURRENT_USER);
   reg.OpenKey("\\Software\\lumbra", true);
   reg.WriteString("update", value);
 }
 
-void SaveIni(const std::string& file, const std::string& value) {
+void saveIni(const std::string& file, const std::string& value) {
   lumbra::TIniFile(file).WriteString("TPosSave", "Top", value);
 }
 
-bool DropToNobody() {
+bool dropToNobody() {
   const passwd* pw = getpwnam("nobody");
   return pw && setgroups(0, nullptr) == 0 && setgid(pw->pw_gid) == 0 && setuid(pw->pw_uid) == 0;
 }
 
-int Once(const std::string& reg, const std::string& ini, const std::string& value, int argc, char** argv) {
+int once(const std::string& reg, const std::string& ini, const std::string& value, int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--fsize") == 0 && i + 1 < argc) {
       // Past the limit a write fails with EFBIG instead of killing us.
@@ -79,41 +79,41 @@ int Once(const std::string& reg, const std::string& ini, const std::string& valu
       const rlimit limit{bytes, bytes};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
     } else if (std::strcmp(argv[i], "--as-nobody") == 0) {
-      if (!DropToNobody()) return 2;
+      if (!dropToNobody()) return 2;
     }
   }
   SaverBackend backend(reg);
   try {
-    SaveRegistry(value);
-    Say("registry ok");
+    saveRegistry(value);
+    say("registry ok");
   } catch (const lumbra::Exception& e) {
-    Say(std::string("registry error ") + e.what());
+    say(std::string("registry error ") + e.what());
   }
   try {
-    SaveIni(ini, value);
-    Say("ini ok");
+    saveIni(ini, value);
+    say("ini ok");
   } catch (const lumbra::Exception& e) {
-    Say("ini error " + std::to_string(lumbra::GetLastError()) + " " + e.what());
+    say("ini error " + std::to_string(lumbra::GetLastError()) + " " + e.what());
   }
   return 0;
 }
 
-[[noreturn]] void Loop(const std::string& reg, const std::string& ini, const std::string& a, const std::string& b) {
+[[noreturn]] void loop(const std::string& reg, const std::string& ini, const std::string& a, const std::string& b) {
   SaverBackend backend(reg);
-  SaveRegistry(a);
-  SaveIni(ini, a);
-  Say("ready");
+  saveRegistry(a);
+  saveIni(ini, a);
+  say("ready");
   for (bool second = true;; second = !second) {
-    SaveRegistry(second ? b : a);
-    SaveIni(ini, second ? b : a);
+    saveRegistry(second ? b : a);
+    saveIni(ini, second ? b : a);
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 6 && std::strcmp(argv[1], "loop") == 0) Loop(argv[2], argv[3], argv[4], argv[5]);
-  if (argc >= 5 && std::strcmp(argv[1], "once") == 0) return Once(argv[2], argv[3], argv[4], argc - 5, argv + 5);
+  if (argc >= 6 && std::strcmp(argv[1], "loop") == 0) loop(argv[2], argv[3], argv[4], argv[5]);
+  if (argc >= 5 && std::strcmp(argv[1], "once") == 0) return once(argv[2], argv[3], argv[4], argc - 5, argv + 5);
   std::fputs("usage: settings_saver loop REG INI A B | once REG INI VALUE [--fsize N] [--as-nobody]\n", stderr);
   return 2;
 }

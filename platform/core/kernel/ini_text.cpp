@@ -7,23 +7,23 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kBlanks = " \t";
 
-std::string_view Trim(std::string_view s) {
+std::string_view trim(std::string_view s) {
   const auto first = s.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
   const auto last = s.find_last_not_of(kBlanks);
   return s.substr(first, last - first + 1);
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
+bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (lower(a[i]) != lower(b[i])) return false;
   return true;
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 enum class LineKind { Other, Section, Key };
 
@@ -60,34 +60,34 @@ class LineReader {
 
  private:
   void classify(Line& line) const {
-    const std::string_view body = Trim(text_.substr(line.begin, line.end - line.begin));
+    const std::string_view body = trim(text_.substr(line.begin, line.end - line.begin));
     line.blank = body.empty();
     if (body.empty() || body.front() == ';') return;
     if (body.front() == '[') {
       const std::string_view inside = body.substr(1);
       line.kind = LineKind::Section;
-      line.name = Trim(inside.substr(0, inside.find(']')));
+      line.name = trim(inside.substr(0, inside.find(']')));
       return;
     }
     const auto eq = body.find('=');
     if (eq == std::string_view::npos) return;
     line.kind = LineKind::Key;
-    line.name = Trim(body.substr(0, eq));
-    line.value = Trim(body.substr(eq + 1));
+    line.name = trim(body.substr(0, eq));
+    line.value = trim(body.substr(eq + 1));
   }
 
   std::string_view text_;
   std::size_t pos_ = 0;
 };
 
-std::string_view Unquoted(std::string_view value) {
+std::string_view unquoted(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     return value.substr(1, value.size() - 2);
   return value;
 }
 
 // The line end the text already uses, so that added lines match it.
-std::string_view LineEnd(std::string_view text) {
+std::string_view lineEnd(std::string_view text) {
   const auto lf = text.find('\n');
   return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
 }
@@ -95,15 +95,15 @@ std::string_view LineEnd(std::string_view text) {
 // What ends a last line that has no LF, so that it reads as before: a
 // closing CR already counts as its end (and is kept out of the value), so
 // only the LF is added after it.
-std::string_view LineEndAfter(std::string_view line, std::string_view eol) {
+std::string_view lineEndAfter(std::string_view line, std::string_view eol) {
   return !line.empty() && line.back() == '\r' ? "\n" : eol;
 }
 
 }  // namespace
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key) {
-  section = Trim(section);
-  key = Trim(key);
+  section = trim(section);
+  key = trim(key);
   LineReader lines(text);
   Line line;
   bool inSection = false;
@@ -112,31 +112,31 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
     if (line.kind == LineKind::Section) {
       // Only the first section of a name counts.
       if (inSection) return std::nullopt;
-      inSection = !sectionSeen && SameName(line.name, section);
+      inSection = !sectionSeen && sameName(line.name, section);
       sectionSeen = sectionSeen || inSection;
-    } else if (inSection && line.kind == LineKind::Key && SameName(line.name, key)) {
-      return std::string(Unquoted(line.value));
+    } else if (inSection && line.kind == LineKind::Key && sameName(line.name, key)) {
+      return std::string(unquoted(line.value));
     }
   }
   return std::nullopt;
 }
 
 bool ValidSectionName(std::string_view section) {
-  return !HasLineBreak(section) && section.find(']') == std::string_view::npos;
+  return !hasLineBreak(section) && section.find(']') == std::string_view::npos;
 }
 
 bool ValidKeyName(std::string_view key) {
-  const std::string_view name = Trim(key);
-  return !name.empty() && !HasLineBreak(key) && key.find('=') == std::string_view::npos && name.front() != '[' &&
+  const std::string_view name = trim(key);
+  return !name.empty() && !hasLineBreak(key) && key.find('=') == std::string_view::npos && name.front() != '[' &&
          name.front() != ';';
 }
 
-bool ValidValue(std::string_view value) { return !HasLineBreak(value); }
+bool ValidValue(std::string_view value) { return !hasLineBreak(value); }
 
 std::string SetValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
-  const std::string_view eol = LineEnd(text);
-  const std::string_view wantedSection = Trim(section);
-  const std::string_view wantedKey = Trim(key);
+  const std::string_view eol = lineEnd(text);
+  const std::string_view wantedSection = trim(section);
+  const std::string_view wantedKey = trim(key);
   std::string out(text);
 
   LineReader lines(text);
@@ -147,7 +147,7 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
   while (lines.next(line)) {
     if (line.kind == LineKind::Section) {
       if (inSection) break;
-      inSection = !sectionFound && SameName(line.name, wantedSection);
+      inSection = !sectionFound && sameName(line.name, wantedSection);
       if (inSection) {
         sectionFound = true;
         lastFilled = line;
@@ -155,7 +155,7 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
       continue;
     }
     if (!inSection) continue;
-    if (line.kind == LineKind::Key && SameName(line.name, wantedKey)) {
+    if (line.kind == LineKind::Key && sameName(line.name, wantedKey)) {
       std::string replaced(line.name);
       replaced += '=';
       replaced += value;
@@ -172,9 +172,9 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
     // part it from what follows.
     const std::string_view before = text.substr(0, lastFilled.next);
     if (!before.empty() && before.back() == '\n') return out.insert(lastFilled.next, keyLine + std::string(eol));
-    return out.insert(lastFilled.next, std::string(LineEndAfter(before, eol)) + keyLine);
+    return out.insert(lastFilled.next, std::string(lineEndAfter(before, eol)) + keyLine);
   }
-  if (!out.empty() && out.back() != '\n') out += LineEndAfter(out, eol);
+  if (!out.empty() && out.back() != '\n') out += lineEndAfter(out, eol);
   out += '[';
   out += section;
   out += ']';

@@ -55,7 +55,7 @@ struct KernelObjects {
   bool receiverSet = false;
 };
 
-KernelObjects& K() {
+KernelObjects& kernelObjects() {
   static KernelObjects k;
   return k;
 }
@@ -64,8 +64,8 @@ InstanceBus* bus() { return HasPlatform() ? CurrentPlatform().instances : nullpt
 PowerHost* power() { return HasPlatform() ? CurrentPlatform().power : nullptr; }
 
 HANDLE add(KernelObject object) {
-  HANDLE h = K().handles.Take();
-  K().open.emplace(h, std::move(object));
+  HANDLE h = kernelObjects().handles.Take();
+  kernelObjects().open.emplace(h, std::move(object));
   return h;
 }
 
@@ -78,14 +78,14 @@ bool iequals(const std::string& a, const char* b) {
 
 // Posts under a held marker's name reach this process's windows.
 void listenForPosts(InstanceBus& b) {
-  if (K().receiverSet) return;
-  K().receiverSet = true;
+  if (kernelObjects().receiverSet) return;
+  kernelObjects().receiverSet = true;
   b.setReceiver([](const std::string& name, WPARAM w, LPARAM l) { DeliverBroadcast(name, w, l); });
 }
 
 // The marker `name`: held by this process already, taken now, or another's.
 MarkerClaim claim(const std::string& name) {
-  if (K().held.count(name)) return MarkerClaim::HeldByPeer;
+  if (kernelObjects().held.count(name)) return MarkerClaim::HeldByPeer;
   InstanceBus* b = bus();
   // Without a bus the name is known to this process alone.
   MarkerClaim c = b ? b->claimMarker(name) : MarkerClaim::Taken;
@@ -94,9 +94,9 @@ MarkerClaim claim(const std::string& name) {
 }
 
 void closeMapping(const Mapping& m) {
-  auto it = K().held.find(m.name);
-  if (it == K().held.end() || --it->second > 0) return;
-  K().held.erase(it);
+  auto it = kernelObjects().held.find(m.name);
+  if (it == kernelObjects().held.end() || --it->second > 0) return;
+  kernelObjects().held.erase(it);
   if (InstanceBus* b = bus()) b->releaseMarker(m.name);
 }
 
@@ -117,14 +117,14 @@ HANDLE CreateFileMappingA(HANDLE file, const SECURITY_ATTRIBUTES* /*attributes*/
     SetLastError(ERROR_SUCCESS);
     return add(KernelObject{KernelObject::Kind::Mapping, {}, {}});
   }
-  bool ownedHere = K().held.count(n) > 0;
+  bool ownedHere = kernelObjects().held.count(n) > 0;
   switch (claim(n)) {
     case MarkerClaim::Taken:
-      K().held[n] = 1;
+      kernelObjects().held[n] = 1;
       SetLastError(ERROR_SUCCESS);
       return add(KernelObject{KernelObject::Kind::Mapping, {n}, {}});
     case MarkerClaim::HeldByPeer:
-      if (ownedHere) ++K().held[n];
+      if (ownedHere) ++kernelObjects().held[n];
       SetLastError(ERROR_ALREADY_EXISTS);
       // Another process's object: closing this handle releases nothing.
       return add(KernelObject{KernelObject::Kind::Mapping, {ownedHere ? n : std::string()}, {}});
@@ -179,8 +179,8 @@ BOOL LookupPrivilegeValueA(const char* systemName, const char* name, LUID* luid)
 
 BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, const TOKEN_PRIVILEGES* newState,
                            DWORD bufferLength, TOKEN_PRIVILEGES* previousState, DWORD* returnLength) {
-  auto it = K().open.find(token);
-  if (it == K().open.end() || it->second.kind != KernelObject::Kind::Token) {
+  auto it = kernelObjects().open.find(token);
+  if (it == kernelObjects().open.end() || it->second.kind != KernelObject::Kind::Token) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -199,7 +199,7 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, const TOKEN_
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  bool wasEnabled = K().shutdownEnabled;
+  bool wasEnabled = kernelObjects().shutdownEnabled;
   bool touchesShutdown =
       disableAllPrivileges || (newState->PrivilegeCount == 1 && newState->Privileges[0].Luid == LUID{kShutdownLuid, 0});
   bool enable = !disableAllPrivileges && (newState->Privileges[0].Attributes & SE_PRIVILEGE_ENABLED);
@@ -210,7 +210,7 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, const TOKEN_
     switch (p ? p->setShutdownPrivilege(enable) : PrivilegeChange::Failed) {
       case PrivilegeChange::Done:
         changed = wasEnabled != enable;
-        K().shutdownEnabled = enable;
+        kernelObjects().shutdownEnabled = enable;
         break;
       case PrivilegeChange::NotGranted:
         // A token without the privilege: named, it is not assigned; with
@@ -236,10 +236,10 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, const TOKEN_
 }
 
 BOOL CloseHandle(HANDLE h) {
-  auto it = K().open.find(h);
-  if (it != K().open.end()) {
+  auto it = kernelObjects().open.find(h);
+  if (it != kernelObjects().open.end()) {
     KernelObject object = std::move(it->second);
-    K().open.erase(it);
+    kernelObjects().open.erase(it);
     if (object.kind == KernelObject::Kind::Mapping) closeMapping(object.mapping);
     return TRUE;
   }
@@ -251,12 +251,12 @@ BOOL CloseHandle(HANDLE h) {
 
 void ResetKernelObjects() {
   if (InstanceBus* b = bus()) {
-    for (const auto& [name, count] : K().held) b->releaseMarker(name);
-    if (K().receiverSet) b->setReceiver(nullptr);
+    for (const auto& [name, count] : kernelObjects().held) b->releaseMarker(name);
+    if (kernelObjects().receiverSet) b->setReceiver(nullptr);
   }
-  K() = KernelObjects{};
+  kernelObjects() = KernelObjects{};
 }
 
-std::size_t KernelHandleCount() { return K().open.size(); }
+std::size_t KernelHandleCount() { return kernelObjects().open.size(); }
 
 }  // namespace lumbra

@@ -29,15 +29,15 @@ constexpr BYTE kUnclaimedPortValue = 0xFF;
 
 constexpr std::uint64_t kMsPerSecond = 1000;
 
-int CanonicalMode(int mode) {
+int canonicalMode(int mode) {
   if (mode == kPitModeRateGeneratorAgain) return kPitModeRateGenerator;
   if (mode == kPitModeSquareWaveAgain) return kPitModeSquareWave;
   return mode;
 }
 
-bool SameSound(const ToneChange& a, const ToneChange& b) { return a.sounding == b.sounding && a.divisor == b.divisor; }
+bool sameSound(const ToneChange& a, const ToneChange& b) { return a.sounding == b.sounding && a.divisor == b.divisor; }
 
-std::uint32_t BcdValue(std::uint32_t raw) {
+std::uint32_t bcdValue(std::uint32_t raw) {
   return ((raw >> 12) & 0xF) * 1000 + ((raw >> 8) & 0xF) * 100 + ((raw >> 4) & 0xF) * 10 + (raw & 0xF);
 }
 
@@ -71,7 +71,7 @@ void PitSpeaker::command(BYTE value) {
   int access = (value >> kCommandAccessShift) & kCommandAccessMask;
   if (access == kPitAccessLatch) return;  // the count goes on
   access_ = access;
-  mode_ = CanonicalMode((value >> kCommandModeShift) & kCommandModeMask);
+  mode_ = canonicalMode((value >> kCommandModeShift) & kCommandModeMask);
   bcd_ = (value & kCommandBcdBit) != 0;
   // A new command stops the counter until its count has been written.
   counting_ = false;
@@ -92,7 +92,7 @@ void PitSpeaker::load(BYTE value) {
     raw = static_cast<std::uint32_t>(value) << 8 | pendingLow_;
     highNext_ = false;
   }
-  std::uint32_t count = bcd_ ? BcdValue(raw) : raw;
+  std::uint32_t count = bcd_ ? bcdValue(raw) : raw;
   if (count == 0) count = bcd_ ? kFullBcdCount : kFullBinaryCount;
   divisor_ = count;
   counting_ = true;
@@ -117,7 +117,7 @@ void PitSpeaker::record(std::uint64_t ms) {
   }
   ToneChange now = current(ms);
   ToneChange before = timeline_.empty() ? ToneChange{} : timeline_.back();
-  if (!SameSound(before, now)) timeline_.push_back(now);
+  if (!sameSound(before, now)) timeline_.push_back(now);
 }
 
 void PitSpeaker::discardBefore(std::uint64_t ms) {

@@ -25,7 +25,7 @@ struct ProfileFile {
   const char* damage = "";  // why a damaged file can't be used
 };
 
-ProfileFile ReadProfile(ProcessHost& h, const std::string& path) {
+ProfileFile readProfile(ProcessHost& h, const std::string& path) {
   ProfileFile file;
   std::vector<std::uint8_t> bytes;
   switch (h.readSettingsFile(path, kMaxProfileFileSize, bytes)) {
@@ -54,7 +54,7 @@ ProfileFile ReadProfile(ProcessHost& h, const std::string& path) {
 
 // A damaged file goes out of the way before anything is written in its
 // place; the user's text stays for repair.
-bool MoveDamagedAside(ProcessHost& h, const std::string& path, const ProfileFile& file) {
+bool moveDamagedAside(ProcessHost& h, const std::string& path, const ProfileFile& file) {
   std::string movedTo;
   if (!h.moveAside(path, movedTo)) {
     std::fprintf(stderr, "lumbra: %s %s and can't be moved aside; it is not written over\n", path.c_str(),
@@ -67,7 +67,7 @@ bool MoveDamagedAside(ProcessHost& h, const std::string& path, const ProfileFile
   return true;
 }
 
-std::string_view TrimTrailingBlanks(std::string_view s) {
+std::string_view trimTrailingBlanks(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
@@ -87,12 +87,12 @@ DWORD GetPrivateProfileStringA(const char* appName, const char* keyName, const c
   }
   std::optional<std::string> value;
   if (ProcessHost* h = host()) {
-    const ProfileFile file = ReadProfile(*h, fileName);
+    const ProfileFile file = readProfile(*h, fileName);
     if (file.state == ProfileFile::State::Usable) value = ini::FindValue(file.text, appName, keyName);
   }
   SetLastError(value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
   const std::string text =
-      value ? CutText(*value, size - 1) : CutText(TrimTrailingBlanks(defaultValue ? defaultValue : ""), size - 1);
+      value ? CutText(*value, size - 1) : CutText(trimTrailingBlanks(defaultValue ? defaultValue : ""), size - 1);
   std::memcpy(returnedString, text.data(), text.size());
   returnedString[text.size()] = '\0';
   return static_cast<DWORD>(text.size());
@@ -110,9 +110,9 @@ BOOL WritePrivateProfileStringA(const char* appName, const char* keyName, const 
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  ProfileFile file = ReadProfile(*h, path);
+  ProfileFile file = readProfile(*h, path);
   if (file.state == ProfileFile::State::Directory ||
-      (file.state == ProfileFile::State::Damaged && !MoveDamagedAside(*h, path, file))) {
+      (file.state == ProfileFile::State::Damaged && !moveDamagedAside(*h, path, file))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

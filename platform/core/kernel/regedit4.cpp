@@ -12,21 +12,21 @@ Regedit4Error::Regedit4Error(int line, const std::string& message)
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view TrimRight(std::string_view s) {
+std::string_view trimRight(std::string_view s) {
   std::size_t end = s.size();
-  while (end > 0 && (IsBlank(s[end - 1]) || s[end - 1] == '\r')) --end;
+  while (end > 0 && (isBlank(s[end - 1]) || s[end - 1] == '\r')) --end;
   return s.substr(0, end);
 }
 
-std::string_view TrimLeft(std::string_view s) {
+std::string_view trimLeft(std::string_view s) {
   std::size_t start = 0;
-  while (start < s.size() && IsBlank(s[start])) ++start;
+  while (start < s.size() && isBlank(s[start])) ++start;
   return s.substr(start);
 }
 
-int HexDigit(char c) {
+int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -37,7 +37,7 @@ int HexDigit(char c) {
 // quoted string. Only the latest physical piece of a logical line is
 // scanned: every piece before it ended outside quotes, so the scan starts
 // unquoted, and a value wrapped over many lines is read in linear time.
-bool Continues(std::string_view piece) {
+bool continues(std::string_view piece) {
   bool quoted = false;
   for (std::size_t i = 0; i < piece.size(); ++i) {
     const char c = piece[i];
@@ -57,7 +57,7 @@ bool Continues(std::string_view piece) {
 // A name must sit on one line when written. The reader refuses a carriage
 // return inside a quoted or bracketed name too, so every file it accepts is
 // one the writer can write again.
-bool HoldsLineBreak(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
+bool holdsLineBreak(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
 
 struct LogicalLine {
   int number = 0;  // of its first physical line
@@ -79,8 +79,8 @@ class LineSource {
     // A continued line can be as long as the rest of the text; room for
     // that is only address space until it is written, and spares copying
     // a long value each time the line outgrows its buffer.
-    if (Continues(piece)) line.text.reserve(line.text.size() + (text_.size() - std::min(start_, text_.size())));
-    while (Continues(piece)) {
+    if (continues(piece)) line.text.reserve(line.text.size() + (text_.size() - std::min(start_, text_.size())));
+    while (continues(piece)) {
       if (!nextPhysical(piece)) throw Regedit4Error(line.number, "the line continues past the end of the file");
       line.text.pop_back();
       line.text.append(piece);
@@ -93,7 +93,7 @@ class LineSource {
     if (start_ > text_.size()) return false;
     std::size_t end = text_.find('\n', start_);
     if (end == std::string_view::npos) end = text_.size();
-    piece = TrimLeft(TrimRight(text_.substr(start_, end - start_)));
+    piece = trimLeft(trimRight(text_.substr(start_, end - start_)));
     start_ = end + 1;
     ++number_;
     return true;
@@ -112,7 +112,7 @@ class LineReader {
   bool atEnd() const { return pos_ >= s_.size(); }
   char peek() const { return atEnd() ? '\0' : s_[pos_]; }
   void skipBlanks() {
-    while (!atEnd() && IsBlank(s_[pos_])) ++pos_;
+    while (!atEnd() && isBlank(s_[pos_])) ++pos_;
   }
   bool take(const std::string& word) {
     if (s_.compare(pos_, word.size(), word) != 0) return false;
@@ -149,9 +149,9 @@ class LineReader {
   DWORD hexNumber(const char* what) {
     DWORD v = 0;
     int digits = 0;
-    while (!atEnd() && HexDigit(peek()) >= 0) {
+    while (!atEnd() && hexDigit(peek()) >= 0) {
       if (++digits > 8) fail(std::string(what) + " has more than 8 hex digits");
-      v = (v << 4) | static_cast<DWORD>(HexDigit(s_[pos_++]));
+      v = (v << 4) | static_cast<DWORD>(hexDigit(s_[pos_++]));
     }
     if (digits == 0) fail(std::string("expected hex digits for ") + what);
     return v;
@@ -166,9 +166,9 @@ class LineReader {
       skipBlanks();
       int digits = 0;
       unsigned v = 0;
-      while (!atEnd() && HexDigit(peek()) >= 0) {
+      while (!atEnd() && hexDigit(peek()) >= 0) {
         if (++digits > 2) fail("a hex byte has more than 2 digits");
-        v = (v << 4) | static_cast<unsigned>(HexDigit(s_[pos_++]));
+        v = (v << 4) | static_cast<unsigned>(hexDigit(s_[pos_++]));
       }
       if (digits == 0) fail("expected a hex byte");
       out.push_back(static_cast<BYTE>(v));
@@ -224,7 +224,7 @@ RegistryTree ParseRegedit4(const std::string& input, const std::string& root) {
         std::size_t end = name.find('\\', start);
         std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part.empty()) throw Regedit4Error(l.number, "empty key name in [" + name + "]");
-        if (HoldsLineBreak(part)) throw Regedit4Error(l.number, "a key name holds a carriage return");
+        if (holdsLineBreak(part)) throw Regedit4Error(l.number, "a key name holds a carriage return");
         parts.push_back(part);
         if (end == std::string::npos) break;
         start = end + 1;
@@ -243,7 +243,7 @@ RegistryTree ParseRegedit4(const std::string& input, const std::string& root) {
       LineReader r(s, l.number);
       std::string valueName;
       if (!r.take("@")) valueName = r.quoted("value name");
-      if (HoldsLineBreak(valueName)) r.fail("the value name holds a carriage return");
+      if (holdsLineBreak(valueName)) r.fail("the value name holds a carriage return");
       r.skipBlanks();
       if (!r.take("=")) r.fail("expected '=' after the value name");
       r.skipBlanks();
@@ -278,7 +278,7 @@ RegistryTree ParseRegedit4(const std::string& input, const std::string& root) {
 
 namespace {
 
-std::string Escape(const std::string& s) {
+std::string escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     if (c == '\\' || c == '"') out += '\\';
@@ -287,19 +287,19 @@ std::string Escape(const std::string& s) {
   return out;
 }
 
-void CheckName(const std::string& name, const char* what) {
-  if (HoldsLineBreak(name))
+void checkName(const std::string& name, const char* what) {
+  if (holdsLineBreak(name))
     throw Regedit4Error(0, std::string(what) + " \"" + name + "\" holds a line break and can't be stored");
 }
 
 // Text that can sit between quotes on one line and read back the same.
-bool Printable(const std::vector<BYTE>& data) {
+bool printable(const std::vector<BYTE>& data) {
   for (BYTE b : data)
     if (b < 0x20 && b != '\t') return false;
   return true;
 }
 
-void AppendHex(std::string& out, std::size_t lineStart, const std::vector<BYTE>& data) {
+void appendHex(std::string& out, std::size_t lineStart, const std::vector<BYTE>& data) {
   static const char* digits = "0123456789abcdef";
   for (std::size_t i = 0; i < data.size(); ++i) {
     if (i > 0) {
@@ -314,13 +314,13 @@ void AppendHex(std::string& out, std::size_t lineStart, const std::vector<BYTE>&
   }
 }
 
-void AppendValue(std::string& out, const std::string& name, const RegValue& v) {
-  CheckName(name, "value name");
+void appendValue(std::string& out, const std::string& name, const RegValue& v) {
+  checkName(name, "value name");
   const std::size_t lineStart = out.size();
-  out += name.empty() ? std::string("@") : "\"" + Escape(name) + "\"";
+  out += name.empty() ? std::string("@") : "\"" + escape(name) + "\"";
   out += '=';
-  if (v.type == REG_SZ && Printable(v.data)) {
-    out += "\"" + Escape(std::string(v.data.begin(), v.data.end())) + "\"";
+  if (v.type == REG_SZ && printable(v.data)) {
+    out += "\"" + escape(std::string(v.data.begin(), v.data.end())) + "\"";
   } else if (v.type == REG_DWORD && v.data.size() == 4) {
     char buf[16];
     const DWORD n = DWORD{v.data[0]} | (DWORD{v.data[1]} << 8) | (DWORD{v.data[2]} << 16) | (DWORD{v.data[3]} << 24);
@@ -334,7 +334,7 @@ void AppendValue(std::string& out, const std::string& name, const RegValue& v) {
       std::snprintf(buf, sizeof buf, "hex(%x):", static_cast<unsigned>(v.type));
       out += buf;
     }
-    AppendHex(out, lineStart, v.data);
+    appendHex(out, lineStart, v.data);
   }
   out += '\n';
 }
@@ -345,12 +345,12 @@ std::string WriteRegedit4(const RegistryTree& tree, const std::string& root) {
   std::string out = "REGEDIT4\n\n";
   auto section = [&](const std::string& path, const RegistryTree::Key& k) {
     out += "[" + root + (path.empty() ? "" : "\\" + path) + "]\n";
-    for (const auto& [name, v] : k.values) AppendValue(out, name, v);
+    for (const auto& [name, v] : k.values) appendValue(out, name, v);
     out += '\n';
   };
   if (!tree.root().values.empty()) section("", tree.root());
   tree.forEachKey([&](const std::string& path, const RegistryTree::Key& k) {
-    CheckName(k.name, "key name");
+    checkName(k.name, "key name");
     section(path, k);
   });
   return out;

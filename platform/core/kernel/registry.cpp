@@ -28,37 +28,37 @@ struct RegistryState {
   HandleCounter handles{kFirstKeyHandle, kFirstPredefinedKey};
 };
 
-RegistryState& S() {
+RegistryState& registryState() {
   static RegistryState s;
   return s;
 }
 
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 
-bool IsPredefined(HKEY k) { return k == HKEY_CLASSES_ROOT || k == HKEY_CURRENT_USER || k == HKEY_LOCAL_MACHINE; }
+bool isPredefined(HKEY k) { return k == HKEY_CLASSES_ROOT || k == HKEY_CURRENT_USER || k == HKEY_LOCAL_MACHINE; }
 
 // Resolves a handle (predefined or opened) to its store, path and rights.
-bool Resolve(HKEY key, OpenKeyRecord* out) {
-  if (IsPredefined(key)) {
+bool resolve(HKEY key, OpenKeyRecord* out) {
+  if (isPredefined(key)) {
     RegistryStore* s = RootStore(key);
     if (!s) return false;
     *out = OpenKeyRecord{s, "", KEY_ALL_ACCESS};
     return true;
   }
-  auto it = S().keys.find(key);
-  if (it == S().keys.end()) return false;
+  auto it = registryState().keys.find(key);
+  if (it == registryState().keys.end()) return false;
   *out = it->second;
   return true;
 }
 
 // `base` with `subKey`'s names below it; empty names (doubled or outer
 // backslashes) are dropped.
-std::string Below(const std::string& base, const char* subKey) {
+std::string below(const std::string& base, const char* subKey) {
   return subKey ? NormalRegPath(base + '\\' + subKey) : NormalRegPath(base);
 }
 
-HKEY NewHandle(const OpenKeyRecord& rec) {
-  auto& s = S();
+HKEY newHandle(const OpenKeyRecord& rec) {
+  auto& s = registryState();
   HKEY h;
   do h = s.handles.Take();
   while (s.keys.count(h));
@@ -66,7 +66,7 @@ HKEY NewHandle(const OpenKeyRecord& rec) {
   return h;
 }
 
-std::string NameOf(const char* name) { return name ? std::string(name) : std::string(); }
+std::string nameOf(const char* name) { return name ? std::string(name) : std::string(); }
 
 }  // namespace
 
@@ -84,10 +84,10 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM desired, HKEY* re
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = 0;
   OpenKeyRecord base;
-  if (!Resolve(key, &base)) return ERROR_INVALID_HANDLE;
-  const std::string path = Below(base.path, subKey);
+  if (!resolve(key, &base)) return ERROR_INVALID_HANDLE;
+  const std::string path = below(base.path, subKey);
   if (LONG e = base.store->openKey(path, (desired & kWriteRights) != 0); e != ERROR_SUCCESS) return e;
-  *result = NewHandle(OpenKeyRecord{base.store, path, desired});
+  *result = newHandle(OpenKeyRecord{base.store, path, desired});
   return ERROR_SUCCESS;
 }
 
@@ -96,12 +96,12 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM d
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = 0;
   OpenKeyRecord base;
-  if (!Resolve(key, &base)) return ERROR_INVALID_HANDLE;
-  const std::string path = Below(base.path, subKey);
+  if (!resolve(key, &base)) return ERROR_INVALID_HANDLE;
+  const std::string path = below(base.path, subKey);
   bool created = false;
   if (LONG e = base.store->createKey(path, (desired & kWriteRights) != 0, &created); e != ERROR_SUCCESS) return e;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *result = NewHandle(OpenKeyRecord{base.store, path, desired});
+  *result = newHandle(OpenKeyRecord{base.store, path, desired});
   return ERROR_SUCCESS;
 }
 
@@ -110,17 +110,17 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* dat
   // key's record is made here.
   OpenKeyRecord root;
   const OpenKeyRecord* k = &root;
-  if (IsPredefined(key)) {
-    if (!Resolve(key, &root)) return ERROR_INVALID_HANDLE;
+  if (isPredefined(key)) {
+    if (!resolve(key, &root)) return ERROR_INVALID_HANDLE;
   } else {
-    auto it = S().keys.find(key);
-    if (it == S().keys.end()) return ERROR_INVALID_HANDLE;
+    auto it = registryState().keys.find(key);
+    if (it == registryState().keys.end()) return ERROR_INVALID_HANDLE;
     k = &it->second;
   }
   if (!(k->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   if (data && !dataSize) return ERROR_INVALID_PARAMETER;
   RegValue v;
-  if (LONG e = k->store->queryValue(k->path, NameOf(name), &v); e != ERROR_SUCCESS) return e;
+  if (LONG e = k->store->queryValue(k->path, nameOf(name), &v); e != ERROR_SUCCESS) return e;
   if (type) *type = v.type;
   const auto size = static_cast<DWORD>(v.data.size());
   if (!dataSize) return ERROR_SUCCESS;
@@ -135,27 +135,27 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* dat
 
 LONG RegSetValueExA(HKEY key, const char* name, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
   OpenKeyRecord k;
-  if (!Resolve(key, &k)) return ERROR_INVALID_HANDLE;
+  if (!resolve(key, &k)) return ERROR_INVALID_HANDLE;
   if (!(k.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
   RegValue v{type, data ? std::vector<BYTE>(data, data + dataSize) : std::vector<BYTE>{}};
-  return k.store->setValue(k.path, NameOf(name), v);
+  return k.store->setValue(k.path, nameOf(name), v);
 }
 
 LONG RegDeleteValueA(HKEY key, const char* name) {
   OpenKeyRecord k;
-  if (!Resolve(key, &k)) return ERROR_INVALID_HANDLE;
+  if (!resolve(key, &k)) return ERROR_INVALID_HANDLE;
   if (!(k.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  return k.store->deleteValue(k.path, NameOf(name));
+  return k.store->deleteValue(k.path, nameOf(name));
 }
 
 LONG RegCloseKey(HKEY key) {
-  if (IsPredefined(key)) return ERROR_SUCCESS;
-  return S().keys.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  if (isPredefined(key)) return ERROR_SUCCESS;
+  return registryState().keys.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-std::size_t OpenRegistryKeyCount() { return S().keys.size(); }
+std::size_t OpenRegistryKeyCount() { return registryState().keys.size(); }
 
-void ResetRegistryState() { S().keys.clear(); }
+void ResetRegistryState() { registryState().keys.clear(); }
 
 }  // namespace lumbra

@@ -28,7 +28,7 @@ struct Snapshots {
   HandleCounter handles{kFirstSnapshot};
 };
 
-Snapshots& S() {
+Snapshots& snapshotTable() {
   static Snapshots s;
   return s;
 }
@@ -36,8 +36,8 @@ Snapshots& S() {
 DialupSource* dialup() { return HasPlatform() ? CurrentPlatform().dialup : nullptr; }
 
 BOOL fill(HANDLE snapshot, PROCESSENTRY32* entry, bool first) {
-  auto it = S().open.find(snapshot);
-  if (it == S().open.end() || !entry || entry->dwSize < sizeof(PROCESSENTRY32)) {
+  auto it = snapshotTable().open.find(snapshot);
+  if (it == snapshotTable().open.end() || !entry || entry->dwSize < sizeof(PROCESSENTRY32)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -62,8 +62,8 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD /*processId*/) {
   if (!(flags & TH32CS_SNAPPROCESS) || !d) return INVALID_HANDLE_VALUE;
   auto processes = d->processSnapshot();
   if (!processes) return INVALID_HANDLE_VALUE;
-  HANDLE h = S().handles.Take();
-  S().open.emplace(h, Snapshot{std::move(*processes), 0});
+  HANDLE h = snapshotTable().handles.Take();
+  snapshotTable().open.emplace(h, Snapshot{std::move(*processes), 0});
   return h;
 }
 
@@ -87,14 +87,14 @@ BOOL ReadProcessMemory(HANDLE process, DWORD address, void* buffer, std::size_t 
 }
 
 bool CloseToolhelpHandle(HANDLE h) {
-  if (S().open.erase(h)) return true;
+  if (snapshotTable().open.erase(h)) return true;
   if (h == 0) return false;
   if (auto* d = dialup()) d->closeProcess(h);
   return true;
 }
 
-void ResetToolhelpState() { S() = Snapshots{}; }
+void ResetToolhelpState() { snapshotTable() = Snapshots{}; }
 
-std::size_t ToolhelpHandleCount() { return S().open.size(); }
+std::size_t ToolhelpHandleCount() { return snapshotTable().open.size(); }
 
 }  // namespace lumbra

@@ -7,7 +7,7 @@ namespace lumbra {
 
 namespace {
 
-SystemEnd EndFor(UINT flags) {
+SystemEnd endFor(UINT flags) {
   if (flags & EWX_REBOOT) return SystemEnd::Reboot;
   if (flags & (EWX_SHUTDOWN | EWX_POWEROFF)) return SystemEnd::PowerOff;
   return SystemEnd::LogOff;
@@ -21,7 +21,7 @@ BOOL ExitWindowsEx(UINT flags, DWORD /*reserved*/) {
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return FALSE;
   }
-  if (!power->requestEnd(EndFor(flags), (flags & (EWX_FORCE | EWX_FORCEIFHUNG)) != 0)) {
+  if (!power->requestEnd(endFor(flags), (flags & (EWX_FORCE | EWX_FORCEIFHUNG)) != 0)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

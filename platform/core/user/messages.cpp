@@ -40,15 +40,15 @@ struct MessageQueue {
   std::optional<std::uint64_t> scheduled;
 };
 
-MessageQueue& Q() {
+MessageQueue& messageQueue() {
   static MessageQueue q;
   return q;
 }
 
-void RescheduleTimers() {
+void rescheduleTimers() {
   auto next = NextTimerWake();
-  if (next == Q().scheduled) return;
-  Q().scheduled = next;
+  if (next == messageQueue().scheduled) return;
+  messageQueue().scheduled = next;
   if (HasPlatform() && CurrentPlatform().events) CurrentPlatform().events->scheduleTimer(next);
 }
 
@@ -66,7 +66,7 @@ LRESULT DispatchToWindow(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 void ForgetWindowMessages(HWND h) {
-  auto& q = Q();
+  auto& q = messageQueue();
   for (auto it = q.timers.begin(); it != q.timers.end();) {
     if (it->first.first == h)
       it = q.timers.erase(it);
@@ -75,7 +75,7 @@ void ForgetWindowMessages(HWND h) {
   }
   q.queue.erase(std::remove_if(q.queue.begin(), q.queue.end(), [h](const Posted& p) { return p.h == h; }),
                 q.queue.end());
-  RescheduleTimers();
+  rescheduleTimers();
 }
 
 UINT RegisterWindowMessageA(const std::string& name) {
@@ -83,17 +83,17 @@ UINT RegisterWindowMessageA(const std::string& name) {
   // Message names compare without case, as the system's atoms do.
   std::string key;
   for (char c : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  auto [it, inserted] = Q().registered.emplace(key, Q().nextRegistered);
+  auto [it, inserted] = messageQueue().registered.emplace(key, messageQueue().nextRegistered);
   if (inserted) {
-    Q().registeredNames.emplace(it->second, name);
-    ++Q().nextRegistered;
+    messageQueue().registeredNames.emplace(it->second, name);
+    ++messageQueue().nextRegistered;
   }
   return it->second;
 }
 
 std::string RegisteredMessageName(UINT msg) {
-  auto it = Q().registeredNames.find(msg);
-  return it == Q().registeredNames.end() ? std::string() : it->second;
+  auto it = messageQueue().registeredNames.find(msg);
+  return it == messageQueue().registeredNames.end() ? std::string() : it->second;
 }
 
 BOOL PostMessageA(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -101,27 +101,27 @@ BOOL PostMessageA(HWND h, UINT msg, WPARAM w, LPARAM l) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  Q().queue.push_back(Posted{h, msg, w, l});
+  messageQueue().queue.push_back(Posted{h, msg, w, l});
   if (HasPlatform() && CurrentPlatform().events) CurrentPlatform().events->wake();
   return TRUE;
 }
 
 void PostQuitMessage(int exitCode) {
-  Q().quitPosted = true;
+  messageQueue().quitPosted = true;
   PostMessageA(0, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
 }
 
 UINT SetTimer(HWND h, UINT id, UINT elapseMs) {
   if (!FindWindowRecord(h)) return 0;
   UINT interval = std::max<UINT>(elapseMs, 10);  // the system's minimum
-  Q().timers[{h, id}] = Timer{interval, NowMs() + interval};
-  RescheduleTimers();
+  messageQueue().timers[{h, id}] = Timer{interval, NowMs() + interval};
+  rescheduleTimers();
   return id == 0 ? 1 : id;
 }
 
 BOOL KillTimer(HWND h, UINT id) {
-  BOOL ok = Q().timers.erase({h, id}) ? TRUE : FALSE;
-  RescheduleTimers();
+  BOOL ok = messageQueue().timers.erase({h, id}) ? TRUE : FALSE;
+  rescheduleTimers();
   return ok;
 }
 
@@ -130,7 +130,7 @@ std::uint64_t NowMs() {
   return 0;
 }
 
-bool HasPostedMessages() { return !Q().queue.empty(); }
+bool HasPostedMessages() { return !messageQueue().queue.empty(); }
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* /*handles*/, BOOL /*waitAll*/, DWORD milliseconds,
                                 DWORD /*wakeMask*/) {
@@ -143,7 +143,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* /*handles*/, BOOL /*w
 
 std::optional<std::uint64_t> NextTimerDue() {
   std::optional<std::uint64_t> next;
-  for (auto& [key, t] : Q().timers)
+  for (auto& [key, t] : messageQueue().timers)
     if (!next || t.due < *next) next = t.due;
   return next;
 }
@@ -156,12 +156,12 @@ std::optional<std::uint64_t> NextTimerWake() {
   // wake-up: the one-second meter then rides on a sampling tick. Due times
   // stay on their fixed-rate grid, so no timer loses ticks over time.
   std::optional<std::uint64_t> latestAllowed;
-  for (auto& [key, t] : Q().timers) {
+  for (auto& [key, t] : messageQueue().timers) {
     const std::uint64_t allowed = t.due + t.interval / 10;
     if (!latestAllowed || allowed < *latestAllowed) latestAllowed = allowed;
   }
   std::optional<std::uint64_t> wake;
-  for (auto& [key, t] : Q().timers)
+  for (auto& [key, t] : messageQueue().timers)
     if (t.due <= *latestAllowed && (!wake || t.due > *wake)) wake = t.due;
   return wake;
 }
@@ -169,12 +169,12 @@ std::optional<std::uint64_t> NextTimerWake() {
 void PumpMessages() {
   // The host's wake-up may be what called us; whatever happens below, the
   // next one is armed again at the end.
-  Q().scheduled.reset();
+  messageQueue().scheduled.reset();
   // Posted messages first, in order, including those posted meanwhile.
   auto drain = [] {
-    while (!Q().queue.empty()) {
-      Posted p = Q().queue.front();
-      Q().queue.pop_front();
+    while (!messageQueue().queue.empty()) {
+      Posted p = messageQueue().queue.front();
+      messageQueue().queue.pop_front();
       if (p.h == 0) continue;  // thread messages (WM_QUIT) are read by the loop owner
       DispatchToWindow(p.h, p.msg, p.w, p.l);
     }
@@ -184,33 +184,33 @@ void PumpMessages() {
   // a backlog, as WM_TIMER is synthesised only when the queue is empty.
   std::uint64_t now = NowMs();
   std::vector<std::pair<std::pair<HWND, UINT>, std::uint64_t>> due;
-  for (auto& [key, t] : Q().timers)
+  for (auto& [key, t] : messageQueue().timers)
     if (t.due <= now) due.emplace_back(key, t.due);
   std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.second < b.second; });
   for (auto& [key, when] : due) {
-    auto it = Q().timers.find(key);
-    if (it == Q().timers.end() || it->second.due > now) continue;  // killed or reset meanwhile
+    auto it = messageQueue().timers.find(key);
+    if (it == messageQueue().timers.end() || it->second.due > now) continue;  // killed or reset meanwhile
     std::uint64_t next = it->second.due + it->second.interval;
     if (next <= now) next = now + it->second.interval;
     it->second.due = next;
     DispatchToWindow(key.first, WM_TIMER, key.second, 0);
     drain();
   }
-  RescheduleTimers();
+  rescheduleTimers();
 }
 
-void SetExceptionHandler(ExceptionHandler handler) { Q().onException = std::move(handler); }
+void SetExceptionHandler(ExceptionHandler handler) { messageQueue().onException = std::move(handler); }
 
 void HandleDispatchException(std::exception_ptr e) {
   if (TakeHalt(e)) return;
-  if (Q().onException) {
-    auto handler = Q().onException;
+  if (messageQueue().onException) {
+    auto handler = messageQueue().onException;
     handler(e);
   }
 }
 
-void ResetMessageState() { Q() = MessageQueue{}; }
+void ResetMessageState() { messageQueue() = MessageQueue{}; }
 
-std::size_t TimerCount() { return Q().timers.size(); }
+std::size_t TimerCount() { return messageQueue().timers.size(); }
 
 }  // namespace lumbra

@@ -13,55 +13,55 @@ namespace lumbra {
 
 namespace {
 
-std::vector<HostMonitor> Monitors() {
+std::vector<HostMonitor> hostMonitors() {
   DisplayHost* d = Display();
   return d ? d->monitors() : std::vector<HostMonitor>{};
 }
 
-HMONITOR Number(std::size_t index) { return static_cast<HMONITOR>(index + 1); }
+HMONITOR number(std::size_t index) { return static_cast<HMONITOR>(index + 1); }
 
-std::int64_t SharedArea(const RECT& a, const RECT& b) {
+std::int64_t sharedArea(const RECT& a, const RECT& b) {
   const std::int64_t w = std::min(a.right, b.right) - std::max(a.left, b.left);
   const std::int64_t h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
   return w > 0 && h > 0 ? w * h : 0;
 }
 
 // The squared distance between two rectangles that share nothing.
-std::int64_t SquaredGap(const RECT& a, const RECT& b) {
+std::int64_t squaredGap(const RECT& a, const RECT& b) {
   const std::int64_t dx = std::max({0, b.left - a.right, a.left - b.right});
   const std::int64_t dy = std::max({0, b.top - a.bottom, a.top - b.bottom});
   return dx * dx + dy * dy;
 }
 
-bool Meets(const RECT& a, const RECT& b) {
+bool meets(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 }  // namespace
 
 HMONITOR MonitorFromRect(const RECT* r, DWORD flags) {
-  const std::vector<HostMonitor> monitors = Monitors();
+  const std::vector<HostMonitor> monitors = hostMonitors();
   if (!r || monitors.empty()) return 0;
   std::int64_t largest = 0;
   HMONITOR shared = 0;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    const std::int64_t area = SharedArea(*r, monitors[i].area);
+    const std::int64_t area = sharedArea(*r, monitors[i].area);
     if (area > largest) {
       largest = area;
-      shared = Number(i);
+      shared = number(i);
     }
   }
   if (shared) return shared;
   switch (flags) {
-    case MONITOR_DEFAULTTOPRIMARY: return Number(0);
+    case MONITOR_DEFAULTTOPRIMARY: return number(0);
     case MONITOR_DEFAULTTONEAREST: {
       std::int64_t nearest = std::numeric_limits<std::int64_t>::max();
       HMONITOR found = 0;
       for (std::size_t i = 0; i < monitors.size(); ++i) {
-        const std::int64_t gap = SquaredGap(*r, monitors[i].area);
+        const std::int64_t gap = squaredGap(*r, monitors[i].area);
         if (gap < nearest) {
           nearest = gap;
-          found = Number(i);
+          found = number(i);
         }
       }
       return found;
@@ -77,7 +77,7 @@ HMONITOR MonitorFromWindow(HWND h, DWORD flags) {
 }
 
 BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
-  const std::vector<HostMonitor> monitors = Monitors();
+  const std::vector<HostMonitor> monitors = hostMonitors();
   if (!info || monitor == 0 || monitor > monitors.size()) return FALSE;
   const HostMonitor& m = monitors[monitor - 1];
   info->rcMonitor = m.area;
@@ -87,10 +87,10 @@ BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
 }
 
 BOOL EnumDisplayMonitors(const RECT* clip, const MonitorEnumProc& proc) {
-  const std::vector<HostMonitor> monitors = Monitors();
+  const std::vector<HostMonitor> monitors = hostMonitors();
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    if (clip && !Meets(*clip, monitors[i].area)) continue;
-    if (!proc(Number(i), monitors[i].area)) break;
+    if (clip && !meets(*clip, monitors[i].area)) continue;
+    if (!proc(number(i), monitors[i].area)) break;
   }
   return TRUE;
 }

@@ -12,7 +12,7 @@ namespace lumbra {
 namespace {
 
 // Verbs compare without case, as the shell's do.
-bool IsOpenVerb(std::string_view verb) {
+bool isOpenVerb(std::string_view verb) {
   constexpr std::string_view kOpen = "open";
   return std::equal(verb.begin(), verb.end(), kOpen.begin(), kOpen.end(), [](char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == b;
@@ -23,7 +23,7 @@ bool IsOpenVerb(std::string_view verb) {
 
 HINSTANCE ShellExecuteA(HWND /*owner*/, const char* operation, const char* file, const char* /*parameters*/,
                         const char* /*directory*/, int /*showCommand*/) {
-  if (operation && !IsOpenVerb(operation)) return SE_ERR_NOASSOC;
+  if (operation && !isOpenVerb(operation)) return SE_ERR_NOASSOC;
   Launcher* opener = HasPlatform() ? CurrentPlatform().launcher : nullptr;
   if (!opener || !file) return SE_ERR_NOASSOC;
   return opener->open(file) ? kShellExecuteStarted : SE_ERR_NOASSOC;

@@ -29,13 +29,13 @@ struct WindowTable {
   HWND foreground = 0;
 };
 
-WindowTable& T() {
+WindowTable& windowTable() {
   static WindowTable t;
   return t;
 }
 
 void placeInZOrder(HWND h, bool topMost) {
-  auto& z = T().zorder;
+  auto& z = windowTable().zorder;
   z.erase(std::remove(z.begin(), z.end(), h), z.end());
   if (topMost) {
     z.insert(z.begin(), h);
@@ -84,21 +84,21 @@ bool iequals(const std::string& a, const std::string& b) {
 }  // namespace
 
 WindowRecord* FindWindowRecord(HWND h) {
-  auto it = T().windows.find(h);
-  return it == T().windows.end() ? nullptr : &it->second;
+  auto it = windowTable().windows.find(h);
+  return it == windowTable().windows.end() ? nullptr : &it->second;
 }
 
 WNDPROC MakeWindowProc(WindowProcFn fn) {
-  WNDPROC id = T().nextProc++;
-  T().procs.emplace(id, std::move(fn));
+  WNDPROC id = windowTable().nextProc++;
+  windowTable().procs.emplace(id, std::move(fn));
   return id;
 }
 
-void FreeWindowProc(WNDPROC proc) { T().procs.erase(proc); }
+void FreeWindowProc(WNDPROC proc) { windowTable().procs.erase(proc); }
 
 LRESULT CallWindowProcA(WNDPROC proc, HWND h, UINT msg, WPARAM w, LPARAM l) {
-  auto it = T().procs.find(proc);
-  if (it == T().procs.end()) return DefWindowProcA(h, msg, w, l);
+  auto it = windowTable().procs.find(proc);
+  if (it == windowTable().procs.end()) return DefWindowProcA(h, msg, w, l);
   // Copy: the procedure may replace or free itself while it runs.
   WindowProcFn fn = it->second;
   return fn(h, msg, w, l);
@@ -119,25 +119,25 @@ LRESULT DefWindowProcA(HWND h, UINT msg, WPARAM w, LPARAM /*l*/) {
 
 BOOL RegisterClassA(const WNDCLASSA& wc) {
   if (wc.lpszClassName.empty()) return FALSE;
-  T().classes[wc.lpszClassName] = wc.lpfnWndProc;
+  windowTable().classes[wc.lpszClassName] = wc.lpfnWndProc;
   return TRUE;
 }
 
 HWND CreateWindowExA(DWORD exStyle, const std::string& className, const std::string& caption, DWORD style, int x, int y,
                      int width, int height, HostWindowKind kind) {
   WindowRecord w;
-  w.handle = T().handles.Take();
+  w.handle = windowTable().handles.Take();
   w.className = className;
   w.caption = caption;
   w.style = style & ~WS_VISIBLE;
   w.exStyle = exStyle & ~WS_EX_TOPMOST;
-  auto cls = T().classes.find(className);
-  w.proc = cls == T().classes.end() ? 0 : cls->second;
+  auto cls = windowTable().classes.find(className);
+  w.proc = cls == windowTable().classes.end() ? 0 : cls->second;
   w.outer = RECT{x, y, x + width, y + height};
   w.kind = kind;
   HWND h = w.handle;
-  T().windows.emplace(h, std::move(w));
-  WindowRecord& ref = T().windows.at(h);
+  windowTable().windows.emplace(h, std::move(w));
+  WindowRecord& ref = windowTable().windows.at(h);
   ClientFromOuter(ref);
   placeInZOrder(h, false);
   if (auto* d = Display()) {
@@ -163,7 +163,7 @@ BOOL DestroyWindow(HWND h) {
     if (auto* c = FindWindowRecord(w->carrier)) c->standIn = 0;
     if (auto* st = FindWindowRecord(w->standIn)) st->carrier = 0;
   }
-  auto& s = T();
+  auto& s = windowTable();
   s.zorder.erase(std::remove(s.zorder.begin(), s.zorder.end(), h), s.zorder.end());
   s.windows.erase(h);
   if (s.foreground == h) s.foreground = 0;
@@ -234,7 +234,7 @@ LONG SetWindowLongA(HWND h, int index, LONG value) {
 }
 
 HWND FindWindowA(const char* className, const char* caption) {
-  for (HWND h : T().zorder) {
+  for (HWND h : windowTable().zorder) {
     auto* w = FindWindowRecord(h);
     if (!w) continue;
     if (className && w->className != className) continue;
@@ -245,7 +245,7 @@ HWND FindWindowA(const char* className, const char* caption) {
 }
 
 HWND GetWindow(HWND h, UINT cmd) {
-  auto& z = T().zorder;
+  auto& z = windowTable().zorder;
   auto it = std::find(z.begin(), z.end(), h);
   switch (cmd) {
     case GW_HWNDFIRST: return z.empty() ? 0 : z.front();
@@ -341,7 +341,7 @@ void SetTaskbarStandIn(HWND carrier, HWND standIn) {
   syncStandIn(*c);
   // The carrier's windows now belong on screen to the stand-in.
   if (auto* d = Display())
-    for (auto& [h, w] : T().windows)
+    for (auto& [h, w] : windowTable().windows)
       if (w.owner == carrier && h != standIn) d->setOwner(h, standIn);
 }
 
@@ -436,12 +436,12 @@ bool IsTopMost(HWND h) {
 
 BOOL SetForegroundWindow(HWND h) {
   if (!FindWindowRecord(h)) return FALSE;
-  T().foreground = h;
+  windowTable().foreground = h;
   if (auto* d = Display()) d->setForeground(h);
   return TRUE;
 }
 
-HWND GetForegroundWindow() { return T().foreground; }
+HWND GetForegroundWindow() { return windowTable().foreground; }
 
 BOOL GetCursorPos(POINT* p) {
   if (!p) return FALSE;
@@ -488,12 +488,12 @@ LRESULT SendMessageA(HWND h, UINT msg, WPARAM w, LPARAM l) {
   return CallWindowProcA(win->proc, h, msg, w, l);
 }
 
-std::vector<HWND> EnumWindowsInZOrder() { return T().zorder; }
+std::vector<HWND> EnumWindowsInZOrder() { return windowTable().zorder; }
 
-void ResetWindowState() { T() = WindowTable{}; }
+void ResetWindowState() { windowTable() = WindowTable{}; }
 
-std::size_t WindowCount() { return T().windows.size(); }
+std::size_t WindowCount() { return windowTable().windows.size(); }
 
-std::size_t WindowProcCount() { return T().procs.size(); }
+std::size_t WindowProcCount() { return windowTable().procs.size(); }
 
 }  // namespace lumbra

@@ -14,7 +14,7 @@ namespace lumbra {
 namespace {
 
 // The button of a press, double click or release message.
-TMouseButton MouseButtonOf(UINT msg) {
+TMouseButton mouseButtonOf(UINT msg) {
   switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -103,7 +103,7 @@ void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
           }
         }
       }
-      TMouseButton b = MouseButtonOf(msg);
+      TMouseButton b = mouseButtonOf(msg);
       // The press arms the click whatever the control's own handler does.
       if (b == TMouseButton::mbLeft) target->clicking_ = true;
       target->MouseDown(b, shift, cx, cy);
@@ -113,7 +113,7 @@ void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK: {
       captureControl_ = target;
-      TMouseButton b = MouseButtonOf(msg);
+      TMouseButton b = mouseButtonOf(msg);
       target->MouseDown(b, shift | ssDouble, cx, cy);
       // A double click is no click: the release that follows clicks nothing.
       target->clicking_ = false;
@@ -124,7 +124,7 @@ void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
       captureControl_ = nullptr;
-      TMouseButton b = MouseButtonOf(msg);
+      TMouseButton b = mouseButtonOf(msg);
       bool inside = cx >= 0 && cy >= 0 && cx < target->Width() && cy < target->Height();
       bool click = b == TMouseButton::mbLeft && target->clicking_ && inside;
       target->clicking_ = false;

@@ -20,25 +20,25 @@ struct MenuState {
   WNDPROC proc = 0;
 };
 
-MenuState& M() {
+MenuState& menuState() {
   static MenuState m;
   return m;
 }
 
 HWND popupListWindow() {
-  if (!IsWindow(M().window)) {
-    M().proc = MakeWindowProc([](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+  if (!IsWindow(menuState().window)) {
+    menuState().proc = MakeWindowProc([](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
       if (msg == WM_COMMAND) {
-        auto it = M().commands.find(LOWORD(w));
-        if (it != M().commands.end() && it->second) it->second->Click();
+        auto it = menuState().commands.find(LOWORD(w));
+        if (it != menuState().commands.end() && it->second) it->second->Click();
         return 0;
       }
       return DefWindowProcA(h, msg, w, l);
     });
-    M().window = CreateWindowExA(0, "TPUtilWindow", "", WS_POPUP, 0, 0, 0, 0, HostWindowKind::Hidden);
-    SetWindowLongA(M().window, GWL_WNDPROC, M().proc);
+    menuState().window = CreateWindowExA(0, "TPUtilWindow", "", WS_POPUP, 0, 0, 0, 0, HostWindowKind::Hidden);
+    SetWindowLongA(menuState().window, GWL_WNDPROC, menuState().proc);
   }
-  return M().window;
+  return menuState().window;
 }
 
 void collect(const TMenuItem* item, std::vector<HostMenuItem>& out) {
@@ -58,10 +58,12 @@ void collect(const TMenuItem* item, std::vector<HostMenuItem>& out) {
 
 }  // namespace
 
-TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), command_(M().next++) { M().commands[command_] = this; }
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), command_(menuState().next++) {
+  menuState().commands[command_] = this;
+}
 
 TMenuItem::~TMenuItem() {
-  M().commands.erase(command_);
+  menuState().commands.erase(command_);
   for (auto* child : items_) child->parent_ = nullptr;
   if (parent_) parent_->Remove(this);
 }
@@ -108,6 +110,6 @@ void TPopupMenu::Popup(int x, int y) {
   if (chosen != 0 && items_->FindCommand(chosen)) PostMessageA(owner, WM_COMMAND, chosen, 0);
 }
 
-void ResetMenuState() { M() = MenuState{}; }
+void ResetMenuState() { menuState() = MenuState{}; }
 
 }  // namespace lumbra

@@ -9,7 +9,7 @@ namespace lumbra {
 
 namespace {
 
-std::optional<int> ToInt(const std::string& text) {
+std::optional<int> toInt(const std::string& text) {
   const auto fail = [] { return std::optional<int>(); };
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -49,11 +49,11 @@ std::optional<int> ToInt(const std::string& text) {
 }  // namespace
 
 int StrToInt(const std::string& text) {
-  const std::optional<int> value = ToInt(text);
+  const std::optional<int> value = toInt(text);
   if (!value) throw EConvertError(Format("'%s' is not a valid integer value", text));
   return *value;
 }
 
-int StrToIntDef(const std::string& text, int defaultValue) { return ToInt(text).value_or(defaultValue); }
+int StrToIntDef(const std::string& text, int defaultValue) { return toInt(text).value_or(defaultValue); }
 
 }  // namespace lumbra
