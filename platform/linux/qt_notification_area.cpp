@@ -2,9 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusReply>
-#include <QDBusVariant>
+#include <QDBusInterface>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -47,18 +45,13 @@ constexpr const char* kWatcherService = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 
 // Whether the toolkit makes its tray icons StatusNotifierItems: it does when
-// a watcher is on the session bus and a host has registered with it. One
-// call for the property, at start-up: no introspection of the watcher.
+// a watcher is on the session bus and a host has registered with it.
 bool statusNotifierHostPresent() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QString::fromLatin1(kWatcherService))) return false;
-  QDBusMessage get = QDBusMessage::createMethodCall(QString::fromLatin1(kWatcherService),
-                                                    QString::fromLatin1(kWatcherPath),
-                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("Get"));
-  get << QString::fromLatin1(kWatcherService) << QStringLiteral("IsStatusNotifierHostRegistered");
-  const QDBusReply<QDBusVariant> reply = bus.call(get);
-  return reply.isValid() && reply.value().variant().toBool();
+  QDBusInterface watcher(QString::fromLatin1(kWatcherService), QString::fromLatin1(kWatcherPath),
+                         QString::fromLatin1(kWatcherService), bus);
+  return watcher.property("IsStatusNotifierHostRegistered").toBool();
 }
 
 // The tip travels as single-byte text.
