@@ -33,10 +33,6 @@ std::int64_t squaredGap(const RECT& a, const RECT& b) {
   return dx * dx + dy * dy;
 }
 
-bool meets(const RECT& a, const RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 }  // namespace
 
 HMONITOR MonitorFromRect(const RECT* r, DWORD flags) {
@@ -89,7 +85,7 @@ BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
 BOOL EnumDisplayMonitors(const RECT* clip, const MonitorEnumProc& proc) {
   const std::vector<HostMonitor> monitors = hostMonitors();
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    if (clip && !meets(*clip, monitors[i].area)) continue;
+    if (clip && sharedArea(*clip, monitors[i].area) == 0) continue;
     if (!proc(number(i), monitors[i].area)) break;
   }
   return TRUE;
