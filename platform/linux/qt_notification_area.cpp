@@ -2,7 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -45,13 +47,18 @@ constexpr const char* kWatcherService = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 
 // Whether the toolkit makes its tray icons StatusNotifierItems: it does when
-// a watcher is on the session bus and a host has registered with it.
+// a watcher is on the session bus and a host has registered with it. One
+// call for the property, at start-up: no introspection of the watcher.
 bool statusNotifierHostPresent() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QString::fromLatin1(kWatcherService))) return false;
-  QDBusInterface watcher(QString::fromLatin1(kWatcherService), QString::fromLatin1(kWatcherPath),
-                         QString::fromLatin1(kWatcherService), bus);
-  return watcher.property("IsStatusNotifierHostRegistered").toBool();
+  QDBusMessage get = QDBusMessage::createMethodCall(QString::fromLatin1(kWatcherService),
+                                                    QString::fromLatin1(kWatcherPath),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Get"));
+  get << QString::fromLatin1(kWatcherService) << QStringLiteral("IsStatusNotifierHostRegistered");
+  const QDBusReply<QDBusVariant> reply = bus.call(get);
+  return reply.isValid() && reply.value().variant().toBool();
 }
 
 // The tip travels as single-byte text.
