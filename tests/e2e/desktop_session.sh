@@ -63,6 +63,10 @@ leave_overview() {
 overview_left() { overview_active | grep -q 'boolean false'; }
 overview_entered() { overview_active | grep -q 'boolean true'; }
 
+# mutter says in its log why it moved the focus or refused an activation:
+# what a failed check of the wake needs.
+mutter_debug=focus
+
 # Displays from here up: the low numbers belong to the machine's own
 # sessions and to other virtual desktops.
 first_display=50
@@ -111,13 +115,13 @@ case "$desktop" in
   gnome-x11)
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=x11
     start_xvfb
-    spawn gnome-shell gnome-shell --x11 --replace
+    MUTTER_DEBUG=$mutter_debug spawn gnome-shell gnome-shell --x11 --replace
     poll wm_ready
     leave_overview
     ;;
   gnome-wayland)
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
-    spawn gnome-shell gnome-shell --headless --wayland --virtual-monitor 1024x768
+    MUTTER_DEBUG=$mutter_debug spawn gnome-shell gnome-shell --headless --wayland --virtual-monitor 1024x768
     # mutter starts XWayland when the first X client comes, which must
     # bring the cookie mutter wrote for it.
     poll sh -c 'ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*'

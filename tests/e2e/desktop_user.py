@@ -22,6 +22,7 @@ USER = "lumbra-e2e"
 # How long a desktop may take to come up: GNOME takes the longest.
 READY_TIMEOUT = 120.0
 STOP_TIMEOUT = 10.0
+X11_SOCKET_DIR = "/tmp/.X11-unix"
 
 # Run as root inside the new namespaces before the session starts: the
 # loopback up, no systemd to be found, and a system bus there.
@@ -73,6 +74,15 @@ def give(path, user):
             os.lchown(name, user.pw_uid, user.pw_gid)
 
 
+def ensure_x11_socket_dir():
+    """/tmp/.X11-unix as every booted system has it (root's, 1777): an X
+    server started by an ordinary user can't make it so, and mutter refuses
+    to start XWayland in one it made itself under the usual umask."""
+    os.makedirs(X11_SOCKET_DIR, exist_ok=True)
+    os.chown(X11_SOCKET_DIR, 0, 0)
+    os.chmod(X11_SOCKET_DIR, 0o1777)
+
+
 def open_path_to(path):
     """Lets every user pass through the directories above path."""
     d = os.path.dirname(os.path.abspath(path))
@@ -101,6 +111,7 @@ class Desktop:
 
     def start(self):
         self.user = ensure_user()
+        ensure_x11_socket_dir()
         shutil.rmtree(self.state, ignore_errors=True)
         self.home = os.path.join(self.state, "home")
         self.runtime = os.path.join(self.state, "runtime")
@@ -226,7 +237,7 @@ def remove_stale_displays(uid):
             continue
         if pid and os.path.exists("/proc/%d" % pid):
             continue
-        socket = "/tmp/.X11-unix/X%s" % m.group(1)
+        socket = os.path.join(X11_SOCKET_DIR, "X%s" % m.group(1))
         for path in (lock, socket):
             try:
                 if os.stat(path).st_uid == uid:

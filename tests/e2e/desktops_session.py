@@ -40,6 +40,10 @@ TITLE_BUTTON = (30, 215)
 WIDE_CLIENT_WIDTH = 389
 SNI_ITEM_PATH = "/StatusNotifierItem"
 RESTARTS = 2
+# The window manager's log in the session's state directory, by desktop.
+WINDOW_MANAGER_LOGS = {"xfce": "xfwm4", "kde": "kwin", "gnome-x11": "gnome-shell", "gnome-wayland": "gnome-shell"}
+WAKE_EVIDENCE_LINES = 12
+WAKE_EVIDENCE_CHARS = 600
 
 
 def dock_windows():
@@ -293,8 +297,30 @@ class DesktopSession(CommandsSession):
             raise CheckFailed("the window is still on screen after \"&Minimize\"")
         second = self.desktop.popen([self.binary], env=self.env, cwd=self.workdir, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.expect_second_copy_wakes(second, self.shown)
+        try:
+            self.expect_second_copy_wakes(second, self.shown)
+        except CheckFailed as e:
+            self.shot("not-woken")
+            raise CheckFailed("%s; %s" % (e, self.wake_evidence()))
         self.shot("woken")
+
+    def wake_evidence(self):
+        """What the window manager and the program said of the window,
+        for a wake that did not bring it back."""
+        window = "0x%x" % self.window
+        said = []
+        log = os.path.join(self.desktop.state, "%s.log" % WINDOW_MANAGER_LOGS.get(self.name, ""))
+        if os.path.isfile(log):
+            with open(log, errors="replace") as f:
+                said = [line.strip() for line in f if window in line or "last_user_time" in line]
+        return "_NET_WM_STATE %r, WM_STATE %r, window manager's last words on %s: %r, program's stderr: %r" % (
+            self.states(), prop(self.window, "WM_STATE"), window, said[-WAKE_EVIDENCE_LINES:],
+            self.stderr_tail())
+
+    def stderr_tail(self):
+        self.stderr.flush()
+        with open(self.stderr.name, errors="replace") as f:
+            return f.read()[-WAKE_EVIDENCE_CHARS:]
 
     def check_exit_and_restart(self):
         places = [self.place_and_size()]
