@@ -121,6 +121,13 @@ EndRequests::EndRequests(QtDisplay* display) {
   // being ended.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     QObject::connect(app, &QGuiApplication::commitDataRequest, [](QSessionManager&) { HostQueryEndSession(); });
+  // A window destroyed under the program leaves it unreachable: it ends as
+  // with the session, its settings saved.
+  display->onWindowDestroyedByOthers = [this] {
+    if (!programRunning()) return;
+    g_display->logError("a window was destroyed by another program; saving settings before the end");
+    endAsRequested();
+  };
   // Qt calls exit() when the display connection breaks.
   static const bool registered = std::atexit(endAfterDisplayLost) == 0;
   (void)registered;
@@ -134,6 +141,7 @@ EndRequests::~EndRequests() {
   if (g_signalRead >= 0) close(g_signalRead);
   if (g_signalWrite >= 0) close(g_signalWrite);
   g_signalRead = g_signalWrite = -1;
+  if (g_display) g_display->onWindowDestroyedByOthers = nullptr;
   g_display = nullptr;
 }
 
@@ -141,6 +149,10 @@ void EndRequests::serveSignals() {
   char bytes[16];
   while (read(g_signalRead, bytes, sizeof bytes) > 0) {
   }
+  endAsRequested();
+}
+
+void EndRequests::endAsRequested() {
   if (!programRunning()) return;
   HostEndSession();
   closeModalWindows();

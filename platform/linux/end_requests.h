@@ -1,7 +1,8 @@
 // Requests from outside to end the program: SIGTERM, SIGINT and SIGHUP,
-// the session manager's log-off, and the display connection breaking. Each
-// goes the way a Windows program is ended with its session: the windows are
-// asked and then told, so settings are saved and nothing is left hidden.
+// the session manager's log-off, the display connection breaking, and a
+// window of the program destroyed by another client. Each goes the way a
+// Windows program is ended with its session: the windows are asked and then
+// told, so settings are saved and nothing is left hidden.
 #pragma once
 
 #include <memory>
@@ -27,6 +28,7 @@ class EndRequests {
 
  private:
   void serveSignals();
+  void endAsRequested();
   static void endAfterDisplayLost();
   static void endWithoutDisplay();
 

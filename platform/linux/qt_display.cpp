@@ -87,6 +87,11 @@ QtDisplay::QtDisplay() : wm_(X11WindowManager::Connect()) {
     // (the client area's new place among them).
     if (HostWidget* w = widgetOf(windowId)) QTimer::singleShot(0, w, [this, w] { frameReported(w); });
   };
+  // The toolkit's own destroys come after the widget is gone (or has a new
+  // window): a window still found here was destroyed by someone else.
+  wm_->onDestroyed = [this](std::uint32_t windowId) {
+    if (widgetOf(windowId) && onWindowDestroyedByOthers) onWindowDestroyedByOthers();
+  };
 }
 
 QtDisplay::~QtDisplay() = default;

@@ -3,6 +3,7 @@
 // the window manager, with the toolkit's menus and message boxes.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +57,10 @@ class QtDisplay : public DisplayHost {
   // host that shows it itself (a StatusNotifierItem host, over D-Bus); each
   // item then posts its command to the menu's owner when chosen.
   void setMenuTarget(QMenu* menu) { menuTarget_ = menu; }
+  // Called when another client destroys a window the toolkit still holds
+  // for us (a pager's or a script's "close"): nothing reaches the program
+  // through that window any more.
+  std::function<void()> onWindowDestroyedByOthers;
 
  private:
   HostWidget* widget(HWND h);

@@ -225,15 +225,20 @@ bool X11WindowManager::moveFrame(WindowId window, int x, int y) {
 }
 
 bool X11WindowManager::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (eventType != "xcb_generic_event_t" || !onFrameChanged) return false;
+  if (eventType != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
   switch (event->response_type & ~0x80) {
     case XCB_PROPERTY_NOTIFY: {
       auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-      if (notify->atom == frameExtents_) onFrameChanged(notify->window);
+      if (notify->atom == frameExtents_ && onFrameChanged) onFrameChanged(notify->window);
       break;
     }
-    case XCB_REPARENT_NOTIFY: onFrameChanged(reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window); break;
+    case XCB_REPARENT_NOTIFY:
+      if (onFrameChanged) onFrameChanged(reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window);
+      break;
+    case XCB_DESTROY_NOTIFY:
+      if (onDestroyed) onDestroyed(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+      break;
     default: break;
   }
   return false;  // the toolkit sees it too

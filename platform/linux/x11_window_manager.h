@@ -74,6 +74,8 @@ class X11WindowManager : public QAbstractNativeEventFilter {
   // Called when the window manager reports a new frame for a window, or
   // puts the window into a frame or takes it out of one.
   std::function<void(WindowId)> onFrameChanged;
+  // Called when a window is destroyed, by whichever client.
+  std::function<void(WindowId)> onDestroyed;
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

@@ -8,9 +8,9 @@ import subprocess
 import time
 
 from e2e_checks import CheckFailed, CheckSkipped, START_TIMEOUT, STEP_TIMEOUT, read_text, run, wait_for
-from e2e_session import CLIENT_SIZE, Session
+from e2e_session import CLIENT_SIZE, TITLE, Session
 from saved_settings import INI_KEY, SETTING
-from x_queries import prop, prop_ints, screenshot, wininfo
+from x_queries import client_list, prop, prop_ints, screenshot, window_name, window_pid, wininfo
 
 # The "&Title Off" text button, in the client area.
 TITLE_BUTTON = (30, 215)
@@ -137,6 +137,30 @@ class SettingsSession(Session):
         got = self.settings()
         if sorted(got) != ["extended", "ontop", "title", "update"]:
             raise CheckFailed("registry holds %r after the display died" % got)
+
+    def check_window_destroyed_saves(self):
+        """Another client destroys the program's window (a script's or a
+        pager's "close"): nothing reaches the program any more, so it ends
+        as with the session, its settings saved."""
+        os.remove(self.registry_path())
+        with open(os.path.join(self.out, "window-destroyed.stderr.log"), "w") as err:
+            proc = self.start_on(self.env, err, self.binary)
+            window = wait_for(lambda: self.main_window_of(proc), START_TIMEOUT)
+            if not window:
+                proc.kill()
+                proc.wait()
+                raise CheckFailed("the program showed no window")
+            run("xdotool", "windowclose", str(window), check=True)
+            code = self.wait_for_end(proc, "another client destroyed its window")
+        if code != 0:
+            raise CheckFailed("ended with status %d when its window was destroyed" % code)
+        got = self.settings()
+        if sorted(got) != ["extended", "ontop", "title", "update"]:
+            raise CheckFailed("registry holds %r after its window was destroyed" % got)
+
+    @staticmethod
+    def main_window_of(proc):
+        return next((w for w in client_list() if window_pid(w) == proc.pid and window_name(w) == TITLE), None)
 
     def check_logoff_race(self):
         """A log-off: the session manager's SIGTERM and the display going away
@@ -266,6 +290,7 @@ SETTINGS_CHECKS = [
     ("settings-start-as-saved", "check_start_as_saved"),
     ("settings-term-ends-and-saves", "check_term_saves"),
     ("settings-display-lost-ends-and-saves", "check_display_lost_saves"),
+    ("settings-window-destroyed-ends-and-saves", "check_window_destroyed_saves"),
     ("settings-logoff-race-ends-once-and-saves", "check_logoff_race"),
 ]
 
