@@ -132,11 +132,7 @@ class SettingsSession(Session):
                 time.sleep(0.5)
                 display.end()
                 code = self.wait_for_end(proc, "its display died")
-        if code != 0:
-            raise CheckFailed("ended with status %d when its display died" % code)
-        got = self.settings()
-        if sorted(got) != ["extended", "ontop", "title", "update"]:
-            raise CheckFailed("registry holds %r after the display died" % got)
+        self.expect_saved_end(code, "its display died")
 
     def check_window_destroyed_saves(self):
         """Another client destroys the program's window (a script's or a
@@ -152,11 +148,15 @@ class SettingsSession(Session):
                 raise CheckFailed("the program showed no window")
             run("xdotool", "windowclose", str(window), check=True)
             code = self.wait_for_end(proc, "another client destroyed its window")
+        self.expect_saved_end(code, "another client destroyed its window")
+
+    def expect_saved_end(self, code, what):
+        """Status 0 and the four values written."""
         if code != 0:
-            raise CheckFailed("ended with status %d when its window was destroyed" % code)
+            raise CheckFailed("ended with status %d when %s" % (code, what))
         got = self.settings()
         if sorted(got) != ["extended", "ontop", "title", "update"]:
-            raise CheckFailed("registry holds %r after its window was destroyed" % got)
+            raise CheckFailed("registry holds %r after %s" % (got, what))
 
     @staticmethod
     def main_window_of(proc):
