@@ -87,10 +87,13 @@ QtDisplay::QtDisplay() : wm_(X11WindowManager::Connect()) {
     // (the client area's new place among them).
     if (HostWidget* w = widgetOf(windowId)) QTimer::singleShot(0, w, [this, w] { frameReported(w); });
   };
-  // The toolkit's own destroys come after the widget is gone (or has a new
-  // window): a window still found here was destroyed by someone else.
+  // Only frame windows count: the toolkit itself destroys the window of a
+  // hint or menu under the widget it keeps, and no one else can reach
+  // those (the window manager doesn't manage them). Its own destroys of a
+  // frame window come after the widget is gone or has a new window.
   wm_->onDestroyed = [this](std::uint32_t windowId) {
-    if (widgetOf(windowId) && onWindowDestroyedByOthers) onWindowDestroyedByOthers();
+    HostWidget* w = widgetOf(windowId);
+    if (w && w->kind() == HostWindowKind::Normal && onWindowDestroyedByOthers) onWindowDestroyedByOthers();
   };
 }
 
