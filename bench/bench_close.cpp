@@ -2,13 +2,13 @@
 // registry settings written (each an atomic replace of the per-user
 // registry file), the title bar put back and the window narrowed, and the
 // position saved (four keys, each an atomic replace of the position file).
-// Runs on Qt's offscreen platform in a directory of its own, with the
-// configuration directory there too, so nothing of the user's is touched.
+// Runs on Qt's offscreen platform in a directory of its own (the benchmark's
+// main gives it a configuration directory of its own too), so nothing of
+// the user's is touched.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/Unit1.h"
@@ -22,10 +22,9 @@ namespace {
 void BM_FormCloseQuery(benchmark::State& state) {
   using namespace lumbra;
   const fs::path dir = fs::temp_directory_path() / ("lumbra-bench-close-" + std::to_string(::getpid()));
-  fs::create_directories(dir / "config");
+  fs::create_directories(dir);
   for (const char* name : {"1.ico", "2.ico", "3.ico"})
     fs::copy_file(fs::path(LUMBRA_RESOURCES) / name, dir / name, fs::copy_options::overwrite_existing);
-  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   const fs::path old = fs::current_path();
   fs::current_path(dir);
   {
