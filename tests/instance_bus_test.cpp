@@ -27,6 +27,7 @@
 #include "platform/linux/instance_markers.h"
 #include "platform/linux/marker_paths.h"
 #include "platform/linux/runtime_dir.h"
+#include "platform/linux/unix_socket_address.h"
 #include "platform/linux/wake_listener.h"
 #include "platform/linux/wake_message.h"
 #include "tests/child_process.h"
@@ -72,13 +73,17 @@ TEST(MarkerPaths, LongNamesShortenedByDigestWithoutSplittingAnEscape) {
 
 TEST(MarkerPaths, SocketPathFitsTheAddressLimit) {
   const MarkerPaths shortDir = MarkerPathsIn("/run/user/1000/lumbra/", std::string(500, '\x01'));
-  EXPECT_TRUE(shortDir.socketFits);
   EXPECT_LE(shortDir.socket.size(), sizeof(sockaddr_un{}.sun_path) - 1);
   EXPECT_EQ(shortDir.lock.substr(0, shortDir.lock.size() - 5), shortDir.socket.substr(0, shortDir.socket.size() - 5));
   EXPECT_TRUE(shortDir.lock.ends_with(".lock"));
   EXPECT_TRUE(shortDir.socket.ends_with(".sock"));
-  const MarkerPaths longDir = MarkerPathsIn("/" + std::string(100, 'd') + "/", "lumbra");
-  EXPECT_FALSE(longDir.socketFits);
+  // Too deep for any whole path: the file name alone fits.
+  const std::string deep = "/" + std::string(100, 'd') + "/";
+  for (const std::string& name : {std::string("lumbra"), std::string(500, 'n')}) {
+    const MarkerPaths longDir = MarkerPathsIn(deep, name);
+    EXPECT_LE(longDir.socket.size() - deep.size(), UnixSocketAddress::maxFileNameBytes()) << name.size();
+    EXPECT_TRUE(UnixSocketAddress(longDir.socket).valid() || errno != ENAMETOOLONG) << name.size();
+  }
 }
 
 // ---- the runtime directory -----------------------------------------------
@@ -243,11 +248,8 @@ class InstanceBusTest : public ::testing::Test {
   // A client socket connected to `name`'s holder, without any of the bus's checks.
   int Connect(const std::string& name) const {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = Paths(name).socket;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    const UnixSocketAddress address(Paths(name).socket);
+    EXPECT_EQ(connect(fd, address.get(), address.size()), 0) << std::strerror(errno);
     return fd;
   }
   // Whether the holder has closed the connection `fd`, turning the loop meanwhile.
@@ -328,6 +330,28 @@ TEST_F(InstanceBusTest, PostsReachTheHolderWithTheirWords) {
   ASSERT_EQ(Ask(*poster, "claim theirs"), "Taken");
   EXPECT_TRUE(bus_->post("theirs", 5, 6));
   EXPECT_EQ(poster->readLine(), "received 5 6 theirs");
+}
+
+TEST_F(InstanceBusTest, WakeUpsReachAHolderInADirectoryTooDeepForASocketAddress) {
+  const std::string deep = tree_.path().string() + "/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+  fs::create_directories(deep);
+  chmod(deep.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+  dir_ = RuntimeDirectory();
+  ASSERT_GT(Paths("lumbra").socket.size(), sizeof(sockaddr_un{}.sun_path));
+
+  ASSERT_EQ(bus_->claimMarker("lumbra"), MarkerClaim::Taken);
+  auto peer = StartPeer();
+  EXPECT_EQ(Ask(*peer, "claim lumbra"), "HeldByPeer");
+  EXPECT_EQ(Ask(*peer, "post 3 4 lumbra"), "true");
+  ASSERT_TRUE(TurnUntilReceived(1));
+  EXPECT_EQ(received_[0], (Received{"lumbra", 3, 4}));
+  ASSERT_EQ(Ask(*peer, "claim theirs"), "Taken");
+  EXPECT_TRUE(bus_->post("theirs", 5, 6));
+  EXPECT_EQ(peer->readLine(), "received 5 6 theirs");
+
+  bus_->releaseMarker("lumbra");
+  EXPECT_FALSE(fs::exists(Paths("lumbra").socket));
 }
 
 TEST_F(InstanceBusTest, PostWithoutAHolderFails) {

@@ -81,16 +81,11 @@ MarkerClaim InstanceMarkers::claimMarker(const std::string& name) {
   }
   // The marker is ours even when the socket fails: later copies still see
   // it, they only can't wake this one.
-  held_[name] = Held{fd, listenBeside(name, paths.socket, paths.socketFits)};
+  held_[name] = Held{fd, listenBeside(name, paths.socket)};
   return MarkerClaim::Taken;
 }
 
-std::unique_ptr<WakeListener> InstanceMarkers::listenBeside(const std::string& name, const std::string& socketPath,
-                                                            bool socketFits) {
-  if (!socketFits) {
-    note("no wake-ups: the runtime directory's path is too long for a socket");
-    return nullptr;
-  }
+std::unique_ptr<WakeListener> InstanceMarkers::listenBeside(const std::string& name, const std::string& socketPath) {
   auto listener = std::make_unique<WakeListener>(name, peerDeadline_,
                                                  [this](const WakeMessage& m) { queueDelivery(m); });
   std::string why;

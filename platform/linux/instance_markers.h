@@ -43,8 +43,7 @@ class InstanceMarkers : public InstanceBus {
     std::unique_ptr<WakeListener> listener;  // none when the socket could not be made
   };
 
-  std::unique_ptr<WakeListener> listenBeside(const std::string& name, const std::string& socketPath,
-                                             bool socketFits);
+  std::unique_ptr<WakeListener> listenBeside(const std::string& name, const std::string& socketPath);
   void queueDelivery(const WakeMessage& message);
   void deliver(const WakeMessage& message);
 

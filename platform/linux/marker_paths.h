@@ -3,8 +3,9 @@
 // so the name is made safe for a file name: letters, digits, '.', '_' and
 // '-' are kept, every other byte becomes %XX, which keeps distinct names
 // apart. A name too long for the socket's address (a Unix socket path has
-// at most 107 bytes) or for a file name is cut and completed by a digest of
-// the whole name.
+// at most 107 bytes; in a directory too deep for that, its file name alone
+// must fit) or for a file name is cut and completed by a digest of the
+// whole name.
 #pragma once
 
 #include <cstddef>
@@ -23,10 +24,7 @@ std::string MarkerFileStem(std::string_view name, std::size_t maxBytes);
 
 struct MarkerPaths {
   std::string lock;    // "<dir><stem>.lock"
-  std::string socket;  // "<dir><stem>.sock"
-  // False when `dir` is so long that even a shortened socket path would not
-  // fit a socket address: the marker still works, wake-ups can't.
-  bool socketFits = true;
+  std::string socket;  // "<dir><stem>.sock", for a UnixSocketAddress
 };
 
 // The paths of the marker `name` in `dir` (which ends in '/').

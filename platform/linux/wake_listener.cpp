@@ -3,7 +3,6 @@
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -12,6 +11,7 @@
 #include <cstring>
 
 #include "platform/linux/monotonic.h"
+#include "platform/linux/unix_socket_address.h"
 
 namespace lumbra::linuxp {
 
@@ -64,13 +64,8 @@ WakeListener::~WakeListener() {
 }
 
 bool WakeListener::listen(const std::string& socketPath, std::string* error) {
-  sockaddr_un address{};
-  if (socketPath.size() >= sizeof address.sun_path) {
-    errno = ENAMETOOLONG;
-    return fail(error, socketPath);
-  }
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  const UnixSocketAddress address(socketPath);
+  if (!address.valid()) return fail(error, socketPath);
 
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) return fail(error, "epoll");
@@ -82,7 +77,7 @@ bool WakeListener::listen(const std::string& socketPath, std::string* error) {
     close(fd);
     return fail(error, "cannot remove the old " + socketPath);
   }
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (bind(fd, address.get(), address.size()) != 0) {
     close(fd);
     return fail(error, "cannot bind " + socketPath);
   }

@@ -2,18 +2,17 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "platform/linux/flock_probe.h"
 #include "platform/linux/monotonic.h"
+#include "platform/linux/unix_socket_address.h"
 
 namespace lumbra::linuxp {
 
@@ -56,11 +55,11 @@ bool sendAll(int fd, const std::string& bytes, std::uint64_t deadlineNs) {
   return true;
 }
 
-Attempt connectAndSend(const sockaddr_un& address, const std::string& bytes, std::uint64_t deadlineNs) {
+Attempt connectAndSend(const UnixSocketAddress& address, const std::string& bytes, std::uint64_t deadlineNs) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return Attempt::Failed;
   Attempt result = Attempt::Failed;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+  if (connect(fd, address.get(), address.size()) == 0) {
     result = sendAll(fd, bytes, deadlineNs) ? Attempt::Sent : Attempt::Failed;
   } else if (errno == EINPROGRESS) {
     int error = 0;
@@ -85,10 +84,8 @@ void rest(std::uint64_t ns) {
 
 bool PostWake(const MarkerPaths& paths, const WakeMessage& message, std::chrono::milliseconds patience) {
   const std::string bytes = EncodeWakeMessage(message);
-  sockaddr_un address{};
-  if (bytes.empty() || !paths.socketFits || paths.socket.size() >= sizeof address.sun_path) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, paths.socket.c_str(), paths.socket.size() + 1);
+  const UnixSocketAddress address(paths.socket);
+  if (bytes.empty() || !address.valid()) return false;
 
   const std::uint64_t deadlineNs = MonotonicNs() + static_cast<std::uint64_t>(patience.count()) * kNsPerMs;
   for (;;) {
