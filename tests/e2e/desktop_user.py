@@ -14,6 +14,7 @@ import re
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -114,10 +115,12 @@ class Desktop:
         ensure_x11_socket_dir()
         shutil.rmtree(self.state, ignore_errors=True)
         self.home = os.path.join(self.state, "home")
-        self.runtime = os.path.join(self.state, "runtime")
         os.makedirs(os.path.join(self.home, ".config"))
-        os.makedirs(self.runtime, mode=0o700)
+        # A short path, as a login's /run/user/UID is: socket addresses hold
+        # 107 bytes, and mutter puts its Wayland socket here.
+        self.runtime = tempfile.mkdtemp(prefix="lumbra-e2e-run-")
         give(self.state, self.user)
+        give(self.runtime, self.user)
         open_path_to(self.state)
         self.base_env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin",
@@ -189,6 +192,7 @@ class Desktop:
         self.proc.wait()
         self.proc = None
         remove_stale_displays(self.user.pw_uid)
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
     def session_processes(self):
         """The session's processes: those of its process group, those that

@@ -17,6 +17,7 @@ logs go to --out/desktops/NAME.
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import time
 
@@ -70,9 +71,23 @@ class DesktopSession(CommandsSession):
 
     # --- the desktop and the program in it -------------------------------
 
+    def start_desktop(self):
+        """Starts the desktop, a second time if the first start hangs: a
+        desktop's own start (no Lumbra in it yet) sometimes waits on one of
+        its services past the deadline. The first try's logs are kept."""
+        try:
+            self.desktop.start()
+        except DesktopError as error:
+            print("desktops: %s: %s; starting it once more" % (self.name, error), flush=True)
+            self.desktop.stop()
+            first_try = self.desktop.state + ".first-try"
+            shutil.rmtree(first_try, ignore_errors=True)
+            os.rename(self.desktop.state, first_try)
+            self.desktop.start()
+
     def prepare(self):
         os.makedirs(self.out, exist_ok=True)
-        self.desktop.start()
+        self.start_desktop()
         self.desktop.enter()
         os.environ["DISPLAY"] = self.desktop.display
         os.environ.pop("XAUTHORITY", None)
@@ -85,7 +100,8 @@ class DesktopSession(CommandsSession):
 
     def start_private_system_bus(self):
         # As the session's user: only the bus's own user may connect to it.
-        socket_dir = os.path.join(self.desktop.state, "system-bus")
+        # Its socket beside the session's (a short path, wherever the tree is).
+        socket_dir = os.path.join(self.desktop.runtime, "system-bus")
         os.makedirs(socket_dir, exist_ok=True)
         give(socket_dir, self.desktop.user)
         self.bus = self.desktop.popen(
