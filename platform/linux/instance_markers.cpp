@@ -86,8 +86,8 @@ MarkerClaim InstanceMarkers::claimMarker(const std::string& name) {
 }
 
 std::unique_ptr<WakeListener> InstanceMarkers::listenBeside(const std::string& name, const std::string& socketPath) {
-  auto listener = std::make_unique<WakeListener>(name, peerDeadline_,
-                                                 [this](const WakeMessage& m) { queueDelivery(m); });
+  auto listener =
+      std::make_unique<WakeListener>(name, peerDeadline_, [this](const WakeMessage& m) { queueDelivery(m); });
   std::string why;
   if (!listener->listen(socketPath, &why)) {
     note("no wake-ups: " + why);
