@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/lumbra98.h"
 #include "platform/core/vcl/halt.h"
+#include "platform/linux/end_requests.h"
 #include "platform/linux/linux_backend.h"
 
 namespace {
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   for (QByteArray& a : qtArgs) qtArgv.push_back(a.data());
   qtArgv.push_back(nullptr);
   int qtArgc = static_cast<int>(qtArgs.size());
+  lumbra::linuxp::StatusThroughTeardown endStatus;  // outlives the toolkit
   QApplication qt(qtArgc, qtArgv.data());
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName("lumbra");
@@ -63,5 +65,6 @@ int main(int argc, char** argv) {
     // A later copy halts while its main window is being read.
     code = lumbra::RunProgram(lumbra::LumbraMain);
   }
+  endStatus.programEndedWith(code);
   return code;
 }

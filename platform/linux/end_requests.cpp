@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/core/platform.h"
 #include "platform/core/user/display_bridge.h"
@@ -31,6 +32,8 @@ constexpr int kDisplayLostAtStartStatus = 1;
 int g_signalRead = -1;
 int g_signalWrite = -1;
 QtDisplay* g_display = nullptr;
+// The program's status once it has ended, while the toolkit takes itself down.
+std::optional<int> g_endedWith;
 
 extern "C" void onEndSignal(int signo) {
   const int saved = errno;
@@ -41,6 +44,20 @@ extern "C" void onEndSignal(int signo) {
   dfl.sa_handler = SIG_DFL;
   sigaction(signo, &dfl, nullptr);
   errno = saved;
+}
+
+// At a log-off the display, and the standard error with it, may go while
+// the end is still under way; a write to either must then fail (EPIPE), not
+// kill the program before it has saved. A handler rather than SIG_IGN: a
+// program started from here gets the default back.
+extern "C" void onBrokenPipe(int) {}
+
+void surviveBrokenPipes() {
+  struct sigaction sa {};
+  sa.sa_handler = onBrokenPipe;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &sa, nullptr);
 }
 
 // What is left of the display once its connection broke: no call reaches
@@ -93,6 +110,12 @@ void closeModalWindows() {
     if (!modal->close()) break;
 }
 
+// Started: it had its main window, whether or not it has ended since.
+bool programStarted() {
+  TApplication* app = ApplicationIfAny();
+  return HasPlatform() && app && (app->MainForm() || app->Terminated() || SessionEnding());
+}
+
 bool programRunning() {
   TApplication* app = ApplicationIfAny();
   return HasPlatform() && app && app->MainForm() && !app->Terminated() && !SessionEnding();
@@ -116,6 +139,9 @@ EndRequests::EndRequests(QtDisplay* display) {
   } else {
     std::perror("lumbra: no pipe for end signals; they end the program without saving");
   }
+  // Kept for the rest of the process: the toolkit still writes to the
+  // display after the backend has gone.
+  surviveBrokenPipes();
   // A log-off the session manager may still cancel: the windows are asked,
   // as Windows asks them; the end itself comes as a signal or as the loop
   // being ended.
@@ -164,11 +190,16 @@ void EndRequests::endAsRequested() {
 // exit() never runs while the backend is up, since it would take the core's
 // tables down under the objects still using them.
 void EndRequests::endAfterDisplayLost() {
-  if (!g_display) return;  // an ordinary exit, after the backend is gone
-  const bool started = ApplicationIfAny() && ApplicationIfAny()->MainForm();
+  if (!g_display) {
+    if (g_endedWith) {
+      std::fflush(nullptr);
+      std::_Exit(*g_endedWith);
+    }
+    return;  // an ordinary exit, after the toolkit is gone
+  }
   if (programRunning()) endWithoutDisplay();
   std::fflush(nullptr);
-  std::_Exit(started ? 0 : kDisplayLostAtStartStatus);
+  std::_Exit(programStarted() ? 0 : kDisplayLostAtStartStatus);
 }
 
 void EndRequests::endWithoutDisplay() {
@@ -178,5 +209,9 @@ void EndRequests::endWithoutDisplay() {
   lost.logError("the display connection is gone; saving settings before the end");
   HostEndSession();
 }
+
+StatusThroughTeardown::~StatusThroughTeardown() { g_endedWith.reset(); }
+
+void StatusThroughTeardown::programEndedWith(int status) { g_endedWith = status; }
 
 }  // namespace lumbra::linuxp

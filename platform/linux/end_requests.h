@@ -35,4 +35,17 @@ class EndRequests {
   std::unique_ptr<QSocketNotifier> signalsReady_;
 };
 
+// Made before the toolkit and kept until after it has gone: once the
+// program has ended with a status, a display lost while the toolkit takes
+// itself down (it then calls exit(1)) ends the process with that status.
+class StatusThroughTeardown {
+ public:
+  StatusThroughTeardown() = default;
+  ~StatusThroughTeardown();
+  StatusThroughTeardown(const StatusThroughTeardown&) = delete;
+  StatusThroughTeardown& operator=(const StatusThroughTeardown&) = delete;
+
+  void programEndedWith(int status);
+};
+
 }  // namespace lumbra::linuxp

@@ -225,7 +225,7 @@ class SettingsSession(Session):
 
 # A log-off race: rounds of each build, the widest gap between the signal and
 # the display's end, and the time the program runs before both come.
-LOGOFF_RACE_ROUNDS = {"release": 20, "sanitizer": 10}
+LOGOFF_RACE_ROUNDS = {"release": 40, "sanitizer": 10}
 LOGOFF_RACE_MAX_GAP = 0.010
 LOGOFF_SETTLE = 0.5
 # As the unit tests run under the sanitizers: any finding ends the program
