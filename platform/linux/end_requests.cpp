@@ -35,14 +35,21 @@ QtDisplay* g_display = nullptr;
 // The program's status once it has ended, while the toolkit takes itself down.
 std::optional<int> g_endedWith;
 
+// Async-signal-safe: also called from a handler.
+void setHandler(int signo, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(signo, &sa, nullptr);
+}
+
 extern "C" void onEndSignal(int signo) {
   const int saved = errno;
   const char byte = static_cast<char>(signo);
   [[maybe_unused]] ssize_t n = write(g_signalWrite, &byte, 1);
   // A second request ends the program at once, should the first hang.
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigaction(signo, &dfl, nullptr);
+  setHandler(signo, SIG_DFL);
   errno = saved;
 }
 
@@ -51,14 +58,6 @@ extern "C" void onEndSignal(int signo) {
 // kill the program before it has saved. A handler rather than SIG_IGN: a
 // program started from here gets the default back.
 extern "C" void onBrokenPipe(int) {}
-
-void surviveBrokenPipes() {
-  struct sigaction sa {};
-  sa.sa_handler = onBrokenPipe;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGPIPE, &sa, nullptr);
-}
 
 // What is left of the display once its connection broke: no call reaches
 // X; the frame is the one last seen, so the saved place and size stay right.
@@ -131,17 +130,13 @@ EndRequests::EndRequests(QtDisplay* display) {
     g_signalWrite = fds[1];
     signalsReady_ = std::make_unique<QSocketNotifier>(g_signalRead, QSocketNotifier::Read);
     QObject::connect(signalsReady_.get(), &QSocketNotifier::activated, [this] { serveSignals(); });
-    struct sigaction sa {};
-    sa.sa_handler = onEndSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int signo : kEndSignals) sigaction(signo, &sa, nullptr);
+    for (int signo : kEndSignals) setHandler(signo, onEndSignal);
   } else {
     std::perror("lumbra: no pipe for end signals; they end the program without saving");
   }
   // Kept for the rest of the process: the toolkit still writes to the
   // display after the backend has gone.
-  surviveBrokenPipes();
+  setHandler(SIGPIPE, onBrokenPipe);
   // A log-off the session manager may still cancel: the windows are asked,
   // as Windows asks them; the end itself comes as a signal or as the loop
   // being ended.
@@ -160,9 +155,7 @@ EndRequests::EndRequests(QtDisplay* display) {
 }
 
 EndRequests::~EndRequests() {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int signo : kEndSignals) sigaction(signo, &dfl, nullptr);
+  for (int signo : kEndSignals) setHandler(signo, SIG_DFL);
   signalsReady_.reset();
   if (g_signalRead >= 0) close(g_signalRead);
   if (g_signalWrite >= 0) close(g_signalWrite);

@@ -1,7 +1,6 @@
 #include "platform/linux/marker_paths.h"
 
 #include <limits.h>
-#include <sys/un.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -59,13 +58,13 @@ std::string MarkerFileStem(std::string_view name, std::size_t maxBytes) {
 }
 
 MarkerPaths MarkerPathsIn(const std::string& dir, std::string_view name) {
-  constexpr std::size_t kSocketPathMax = sizeof(sockaddr_un{}.sun_path) - 1;  // room for the terminating zero
   const std::size_t forFileName = NAME_MAX - std::max(kLockSuffix.size(), kSocketSuffix.size());
   // The socket's whole path fits an address when the directory leaves room
   // for at least a digest; else its file name alone must (the socket is then
   // reached through its directory).
   const std::size_t used = dir.size() + kSocketSuffix.size();
-  const std::size_t besideDirectory = used < kSocketPathMax ? kSocketPathMax - used : 0;
+  const std::size_t besideDirectory =
+      used < UnixSocketAddress::kMaxPathBytes ? UnixSocketAddress::kMaxPathBytes - used : 0;
   const std::size_t alone = UnixSocketAddress::maxFileNameBytes() - kSocketSuffix.size();
   const std::size_t forSocket = besideDirectory >= kMarkerDigestBytes ? besideDirectory : alone;
   const std::string stem = MarkerFileStem(name, std::min(forFileName, forSocket));

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <string_view>
 
@@ -12,7 +11,6 @@ namespace lumbra::linuxp {
 
 namespace {
 
-constexpr std::size_t kPathRoom = sizeof(sockaddr_un{}.sun_path) - 1;  // the terminating zero
 constexpr std::string_view kOwnDescriptors = "/proc/self/fd/";
 // The longest "/proc/self/fd/N/": N is an int.
 constexpr std::size_t kDescriptorPrefixMax = kOwnDescriptors.size() + sizeof "2147483647" - 1 + 1;
@@ -28,10 +26,10 @@ UnixSocketAddress::~UnixSocketAddress() {
   if (directory_ >= 0) close(directory_);
 }
 
-std::size_t UnixSocketAddress::maxFileNameBytes() { return kPathRoom - kDescriptorPrefixMax; }
+std::size_t UnixSocketAddress::maxFileNameBytes() { return kMaxPathBytes - kDescriptorPrefixMax; }
 
 bool UnixSocketAddress::set(const std::string& path) {
-  if (path.size() <= kPathRoom) {
+  if (path.size() <= kMaxPathBytes) {
     std::memcpy(address_.sun_path, path.c_str(), path.size() + 1);
     return true;
   }

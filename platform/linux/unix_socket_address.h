@@ -13,6 +13,9 @@ namespace lumbra::linuxp {
 
 class UnixSocketAddress {
  public:
+  // The longest path an address holds as it is (room for the ending zero).
+  static constexpr std::size_t kMaxPathBytes = sizeof(sockaddr_un{}.sun_path) - 1;
+
   explicit UnixSocketAddress(const std::string& path);
   ~UnixSocketAddress();
   UnixSocketAddress(const UnixSocketAddress&) = delete;
