@@ -79,12 +79,14 @@ TEST(IniText, SetValueTouchesOnlyItsOwnLine) {
       {"key before the blank lines", "[A]\nb=2\n\n\n[B]\n", "A", "Top", "[A]\nb=2\nTop=7\n\n\n[B]\n"},
       {"key after a comment", "[A]\n; note\n\n", "A", "Top", "[A]\n; note\nTop=7\n\n"},
       {"key into an empty section", "[A]\r\n[B]\r\n", "A", "Top", "[A]\r\nTop=7\r\n[B]\r\n"},
-      {"last line without its end", "[A]\nb=2", "A", "Top", "[A]\nb=2\nTop=7"},
+      // A file cut off in its last line is written back as whole lines.
+      {"last line without its end", "[A]\nb=2", "A", "Top", "[A]\nb=2\nTop=7\n"},
+      {"a cut-off line after the key", "[A]\r\nTop=1\r\nLef", "A", "Top", "[A]\r\nTop=7\r\nLef\r\n"},
       // Found by fuzzing: a CR closing the text without an LF ends the
       // line as a reader sees it; the key went onto that line and could
       // not be read back, and then a CRLF after it put the CR into the
       // value of the line before.
-      {"last line ending in a lone CR", "[A]\r\nb=2\r]\r", "A", "Top", "[A]\r\nb=2\r]\r\nTop=7"},
+      {"last line ending in a lone CR", "[A]\r\nb=2\r]\r", "A", "Top", "[A]\r\nb=2\r]\r\nTop=7\r\n"},
       {"section after a lone CR", "[A]\nb=2\r", "B", "Top", "[A]\nb=2\r\n[B]\nTop=7\n"},
       {"section appended, CRLF kept", "x=1\r\n", "B", "Top", "x=1\r\n[B]\r\nTop=7\r\n"},
       {"section after an unended line", "[A]\nb=2", "B", "Top", "[A]\nb=2\n[B]\nTop=7\n"},
@@ -225,7 +227,7 @@ TEST_F(ProfileFiles, WritesThatCannotBeDoneFailAndChangeNothing) {
   EXPECT_FALSE(fs::exists(dir / "gone"));
   if (geteuid() != 0) {  // permissions don't bind root
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(process_->directoryWritable(dir.path().string() + "/"));
+    EXPECT_FALSE(process_->directoryWritableByUserAlone(dir.path().string() + "/"));
     EXPECT_FALSE(Put("TPosSave", "Top", "2", file));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     fs::permissions(dir.path(), fs::perms::owner_all);
@@ -291,7 +293,7 @@ TEST_F(ProfileFiles, AnInstalledCopyKeepsItsFileInTheUsersConfiguration) {
     fs::create_directories(programDir);
     if (c.installedData) fs::create_directories(dir / c.installedData);
     linuxp::LinuxProcess process(nullptr, places);
-    EXPECT_TRUE(process.directoryWritable(programDir)) << c.what;
+    EXPECT_TRUE(process.directoryWritableByUserAlone(programDir)) << c.what;
     EXPECT_EQ(process.installedProgramDirectory(programDir), c.installed) << c.what;
   }
   EXPECT_EQ(GetPrivateProfileDirectory((dir / "stage/usr/bin/").string()), own);

@@ -91,15 +91,16 @@ TEST(MarkerPaths, SocketPathFitsTheAddressLimit) {
 class RuntimeDir : public ::testing::Test {
  protected:
   static void MakeDirectory(const std::string& path, mode_t mode) {
-    fs::create_directory(path);
+    fs::create_directories(path);
     chmod(path.c_str(), mode);
   }
 
   TempTree tree{"rundir"};
   std::string tmp = tree.path().string();
-  std::string fallback = tmp + "/lumbra-" + std::to_string(geteuid());
-  // The login manager's root, with no directory of ours unless a test makes it.
-  RuntimeRoots roots{tmp + "/run/user", tmp};
+  // The login manager's root, with no directory of ours unless a test makes
+  // it, and a home whose cache directory is not there yet.
+  RuntimeRoots roots{tmp + "/run/user", tmp + "/home/.cache", "box"};
+  std::string fallback = roots.userCache + "/lumbra/runtime-box";
   std::string session = roots.userRun + "/" + std::to_string(geteuid());
 };
 
@@ -109,13 +110,25 @@ TEST_F(RuntimeDir, XdgDirectoryUsedAndMadePrivate) {
   EXPECT_EQ(fs::status(tmp + "/lumbra").permissions(), fs::perms::owner_all);
 }
 
-TEST_F(RuntimeDir, RelativeOrMissingXdgFallsBackToSharedTmp) {
+// Never a name in a shared directory, which another user could make first.
+TEST_F(RuntimeDir, RelativeOrMissingXdgFallsBackToTheUsersCache) {
   for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
     std::string error;
     EXPECT_EQ(RuntimeDirectoryFor(xdg, roots, &error), fallback + "/") << error;
   }
-  EXPECT_EQ(fs::status(fallback).permissions(), fs::perms::owner_all);
+  for (const std::string& made : {roots.userCache, roots.userCache + "/lumbra", fallback})
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
   EXPECT_FALSE(fs::exists(roots.userRun));  // the login manager's to make
+  // A cache directory the user already has keeps its mode.
+  tree.remove("home");
+  MakeDirectory(tmp + "/home", 0755);
+  MakeDirectory(roots.userCache, 0755);
+  EXPECT_EQ(RuntimeDirectoryFor(nullptr, roots, nullptr), fallback + "/");
+  EXPECT_EQ(fs::status(roots.userCache).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
+  // With no home at all there is nowhere safe: no directory, and why.
+  std::string error;
+  EXPECT_EQ(RuntimeDirectoryFor(nullptr, RuntimeRoots{roots.userRun, "", "box"}, &error), "");
+  EXPECT_NE(error.find("no home"), std::string::npos) << error;
 }
 
 // Without $XDG_RUNTIME_DIR (sudo -u, cron, startx) a copy still meets the one
@@ -150,7 +163,7 @@ TEST_F(RuntimeDir, UnsetXdgUsesTheSessionsDirectoryOnlyWhenItIsTheUsersOwn) {
   for (const auto& c : cases) {
     tree.remove("run");
     tree.remove("elsewhere");
-    tree.remove(fs::path(fallback).filename());
+    tree.remove(fs::relative(fallback, tmp));
     fs::create_directories(roots.userRun);
     c.make();
     std::string error;
@@ -166,7 +179,7 @@ TEST_F(RuntimeDir, UnsetXdgUsesTheSessionsDirectoryOnlyWhenItIsTheUsersOwn) {
   EXPECT_EQ(RuntimeDirectoryFor(xdg.c_str(), roots, nullptr), xdg + "/lumbra/");
 }
 
-TEST_F(RuntimeDir, PlantedFallbackRefused) {
+TEST_F(RuntimeDir, AFallbackOpenToOthersIsRefused) {
   const struct {
     const char* what;
     std::function<void()> plant;
@@ -180,10 +193,11 @@ TEST_F(RuntimeDir, PlantedFallbackRefused) {
          MakeDirectory(tmp + "/mine", 0700);
          fs::create_directory_symlink(tmp + "/mine", fallback);
        }},
-      {"a file", [&] { tree.write(fs::path(fallback).filename(), "x"); }},
+      {"a file", [&] { tree.write(fs::relative(fallback, tmp), "x"); }},
   };
   for (const auto& c : cases) {
-    tree.remove(fs::path(fallback).filename());
+    tree.remove(fs::relative(fallback, tmp));
+    fs::create_directories(fs::path(fallback).parent_path());
     c.plant();
     std::string error;
     EXPECT_EQ(RuntimeDirectoryFor(nullptr, roots, &error), "") << c.what;
@@ -352,6 +366,25 @@ TEST_F(InstanceBusTest, WakeUpsReachAHolderInADirectoryTooDeepForASocketAddress)
 
   bus_->releaseMarker("lumbra");
   EXPECT_FALSE(fs::exists(Paths("lumbra").socket));
+}
+
+// A holder that holds the marker but takes nothing in (stopped, its
+// socket's queue full): the post fails and says so, so that a second copy
+// never ends as if it had brought the first one forward.
+TEST_F(InstanceBusTest, AHolderThatDoesNotAnswerIsReported) {
+  auto holder = StartPeer();
+  ASSERT_EQ(Ask(*holder, "claim stopped"), "Taken");
+  holder->kill(SIGSTOP);
+  constexpr int kMorePostsThanAnyQueue = 70000;
+  testing::internal::CaptureStderr();
+  int posted = 0;
+  while (posted < kMorePostsThanAnyQueue && bus_->post("stopped", 1, 2)) ++posted;
+  const std::string said = testing::internal::GetCapturedStderr();
+  holder->kill(SIGCONT);
+  EXPECT_LT(posted, kMorePostsThanAnyQueue);
+  EXPECT_NE(said.find("the running copy (its marker in " + dir_ + ") did not answer the wake-up"),
+            std::string::npos)
+      << said;
 }
 
 TEST_F(InstanceBusTest, PostWithoutAHolderFails) {

@@ -175,7 +175,23 @@ TEST(Regedit4, RejectsMalformedTextNamingTheLine) {
       EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
     }
   }
-  EXPECT_THROW(ParseRegedit4(std::string("REGEDIT4\n\0", 10), "HKEY_CURRENT_USER"), Regedit4Error);
+  // A file of NUL bytes (a crash on some file systems leaves one) is said
+  // to be what it is.
+  const struct {
+    std::string text;
+    const char* says;
+  } nuls[] = {
+      {std::string("REGEDIT4\n\0", 10), "the file's 10 bytes hold 1 NUL byte, the first at byte 9"},
+      {std::string(4096, '\0'), "the file's 4096 bytes hold 4096 NUL bytes, the first at byte 0"},
+  };
+  for (const auto& n : nuls) {
+    try {
+      ParseRegedit4(n.text, "HKEY_CURRENT_USER");
+      ADD_FAILURE() << "accepted " << n.text.size() << " bytes with NULs";
+    } catch (const Regedit4Error& e) {
+      EXPECT_NE(std::string(e.what()).find(n.says), std::string::npos) << e.what();
+    }
+  }
 }
 
 // Our writer wraps a binary value every 25 bytes or so: a large one is a

@@ -24,11 +24,18 @@ enum class FileRead {
 // is told apart from one that is there and can't be used.
 enum class SettingsRead {
   Done,
-  Missing,     // no such file: a first run
-  Directory,   // the name is a directory's: never a file to read or replace
-  Unreadable,  // there, but not a regular file, not ours to read, or a read failed
-  TooLarge,    // larger than the reader's limit; nothing was read
+  Missing,      // no such file: a first run
+  Directory,    // the name is a directory's: never a file to read or replace
+  NotAFile,     // a pipe, a socket or a device at the name: never opened to be read
+  ForeignLink,  // a symbolic link of another user's: never followed
+  Unreadable,   // there, but not ours to read, or a read failed
+  TooLarge,     // larger than the reader's limit; nothing was read
 };
+
+// Why a settings file that is there can't be used, as the messages say it
+// after the file's name ("is a directory, not a file"); empty for Done and
+// Missing.
+const char* SettingsReadProblem(SettingsRead result);
 
 class ProcessHost {
  public:
@@ -51,8 +58,10 @@ class ProcessHost {
   // directory is made when missing; any other missing directory fails the
   // write. ERROR_SUCCESS, or the Win32 error code of the failure.
   virtual DWORD replaceFile(const std::string& path, const std::string& text) = 0;
-  // Whether the user may make and replace files in the directory `dir`.
-  virtual bool directoryWritable(const std::string& dir) = 0;
+  // Whether `dir` is a place for the user's own files: a directory of the
+  // user's that the user may write in and nobody else may (not a shared
+  // one such as /tmp, where another user could plant a file or a link).
+  virtual bool directoryWritableByUserAlone(const std::string& dir) = 0;
   // Whether a program file in `dir` is an installed copy: `dir` is then the
   // system's or a package's, not a place for the user's files.
   virtual bool installedProgramDirectory(const std::string& dir) = 0;

@@ -175,14 +175,15 @@ RecordVerdict JudgeHiddenWindows(const HiddenWindowsRecord& record, const std::s
 
 HiddenWindowsNote ReadHiddenWindows(const std::string& path) {
   HiddenWindowsNote note;
-  if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) return note;
+  std::vector<std::uint8_t> bytes;
+  const SettingsRead read = ReadSettingsFile(path, kMaxNoteBytes, bytes);
+  if (read == SettingsRead::Missing) return note;
   note.state = HiddenWindowsNote::State::Bad;
-  const auto text = ReadSmallFile(path, kMaxNoteBytes);
-  if (!text) {
-    note.problem = "can't read " + path;
+  if (read != SettingsRead::Done) {
+    note.problem = path + " " + SettingsReadProblem(read);
     return note;
   }
-  auto record = ParseHiddenWindows(*text);
+  auto record = ParseHiddenWindows(std::string(bytes.begin(), bytes.end()));
   if (!record) {
     note.problem = path + " is not a note of hidden windows";
     return note;

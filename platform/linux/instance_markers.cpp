@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/linux/flock_probe.h"
 #include "platform/linux/marker_paths.h"
 #include "platform/linux/runtime_dir.h"
 #include "platform/linux/wake_listener.h"
@@ -113,7 +114,14 @@ bool InstanceMarkers::post(const std::string& name, WPARAM w, LPARAM l) {
   if (name.size() > kMaxWakeNameBytes) return false;
   const std::string dir = RuntimeDirectory();
   if (dir.empty()) return false;
-  return PostWake(MarkerPathsIn(dir, name), WakeMessage{name, w, l}, kPostPatience);
+  const MarkerPaths paths = MarkerPathsIn(dir, name);
+  if (PostWake(paths, WakeMessage{name, w, l}, kPostPatience)) return true;
+  // The caller goes on as if it had woken the holder: say that it did not.
+  if (FlockStateOf(paths.lock) == FlockState::Free)
+    std::fprintf(stderr, "lumbra: the running copy ended before it could be woken\n");
+  else
+    std::fprintf(stderr, "lumbra: the running copy (its marker in %s) did not answer the wake-up\n", dir.c_str());
+  return false;
 }
 
 void InstanceMarkers::setReceiver(std::function<void(const std::string& name, WPARAM w, LPARAM l)> receiver) {

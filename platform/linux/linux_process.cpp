@@ -18,6 +18,9 @@ namespace lumbra::linuxp {
 
 namespace {
 
+// Group or others may make and replace names in a directory with these.
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+
 // The Win32 error a failed save reports for the errno behind it.
 DWORD saveError(int err) {
   switch (err) {
@@ -82,8 +85,11 @@ DWORD LinuxProcess::replaceFile(const std::string& path, const std::string& text
   return ERROR_SUCCESS;
 }
 
-bool LinuxProcess::directoryWritable(const std::string& dir) {
-  return !dir.empty() && isDirectory(dir) && ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+bool LinuxProcess::directoryWritableByUserAlone(const std::string& dir) {
+  struct stat st {};
+  if (dir.empty() || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (st.st_uid != ::geteuid() || (st.st_mode & kOthersWrite) != 0) return false;
+  return ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool LinuxProcess::installedProgramDirectory(const std::string& dir) { return installed_.holds(dir); }

@@ -22,7 +22,7 @@ class LinuxProcess : public ProcessHost {
                                 std::vector<std::uint8_t>& bytes) override;
   // A settings file kept elsewhere through a symbolic link stays there.
   DWORD replaceFile(const std::string& path, const std::string& text) override;
-  bool directoryWritable(const std::string& dir) override;
+  bool directoryWritableByUserAlone(const std::string& dir) override;
   bool installedProgramDirectory(const std::string& dir) override;
   std::string userConfigDirectory() override;
   bool moveAside(const std::string& path, std::string& movedTo) override;

@@ -10,6 +10,7 @@
 #include "platform/core/kernel/regedit4.h"
 #include "platform/linux/proc_system_facts.h"
 #include "platform/linux/proc_text.h"
+#include "platform/linux/settings_files.h"
 
 namespace lumbra::linuxp {
 
@@ -39,15 +40,16 @@ MachineView::MachineView(Sources sources) : TreeRegistryStore(/*readOnly=*/true)
 
 bool MachineView::loadMachineFile(const std::string& path) {
   if (path.empty()) return false;
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return false;
-  errno = 0;
-  auto text = ReadSmallFile(path, kMaxMachineFile);
-  if (!text) {
-    loadError_ = "can't read " + path + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+  std::vector<std::uint8_t> bytes;
+  const SettingsRead read = ReadSettingsFile(path, kMaxMachineFile, bytes);
+  if (read == SettingsRead::Missing) return false;
+  if (read == SettingsRead::Unreadable) {
+    loadError_ = "can't read " + path + ": " + std::strerror(errno);
+  } else if (read != SettingsRead::Done) {
+    loadError_ = path + " " + SettingsReadProblem(read);
   } else {
     try {
-      tree() = ParseRegedit4(*text, "HKEY_LOCAL_MACHINE");
+      tree() = ParseRegedit4(std::string(bytes.begin(), bytes.end()), "HKEY_LOCAL_MACHINE");
       fromFile_ = true;
       return true;
     } catch (const Regedit4Error& e) {

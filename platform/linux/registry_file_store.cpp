@@ -20,10 +20,7 @@ namespace {
 constexpr const char* kRoot = "HKEY_CURRENT_USER";
 constexpr const char* kFileName = "registry.reg";
 // Far beyond any settings file; a bigger one is not ours.
-constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
-// Room the file's text is given beyond the file's size: the read that
-// finds the end needs no more.
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
 
 std::string errnoText(int e) { return std::strerror(e); }
 
@@ -47,46 +44,16 @@ FileRegistryStore::FileRegistryStore(std::string path) : path_(std::move(path)) 
 
 void FileRegistryStore::load() {
   if (path_.empty()) return;
-  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return;  // first run
+  std::vector<std::uint8_t> bytes;
+  const SettingsRead read = ReadSettingsFile(path_, kMaxFileSize, bytes);
+  if (read == SettingsRead::Missing) return;  // first run
+  if (read == SettingsRead::Unreadable)
     loadError_ = "can't read " + path_ + ": " + errnoText(errno);
-    damaged_ = true;
-    return;
-  }
-  std::string text;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    loadError_ = path_ + " is not a regular file";
-  } else if (ok && st.st_size > kMaxFileSize) {
-    loadError_ = path_ + " is too large to be a settings file";
-  } else {
-    // Read straight into the text, sized by the file at once (it grows
-    // should the file grow meanwhile).
-    text.resize((ok ? static_cast<std::size_t>(st.st_size) : 0) + kReadChunk);
-    std::size_t have = 0;
-    while (true) {
-      if (have == text.size()) text.resize(2 * text.size());
-      const ssize_t n = read(fd, text.data() + have, text.size() - have);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        loadError_ = "can't read " + path_ + ": " + errnoText(errno);
-        break;
-      }
-      if (n == 0) break;
-      have += static_cast<std::size_t>(n);
-      if (have > static_cast<std::size_t>(kMaxFileSize)) {
-        loadError_ = path_ + " is too large to be a settings file";
-        break;
-      }
-    }
-    text.resize(have);
-  }
-  close(fd);
+  else if (read != SettingsRead::Done)
+    loadError_ = path_ + " " + SettingsReadProblem(read);
   if (loadError_.empty()) {
     try {
-      tree() = ParseRegedit4(text, kRoot);
+      tree() = ParseRegedit4(std::string(bytes.begin(), bytes.end()), kRoot);
     } catch (const Regedit4Error& e) {
       loadError_ = path_ + " " + e.what();
     }

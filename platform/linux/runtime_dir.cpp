@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+
+#include "platform/linux/user_home.h"
 
 namespace lumbra::linuxp {
 
@@ -16,7 +19,9 @@ constexpr mode_t kPrivateDir = 0700;
 constexpr mode_t kOthersAccess = 077;  // group and others
 constexpr const char* kProgramDir = "lumbra";
 constexpr const char* kSystemUserRun = "/run/user";
-constexpr const char* kSystemSharedTmp = "/tmp";
+constexpr const char* kCacheFallback = ".cache";
+constexpr const char* kFallbackPrefix = "runtime-";
+constexpr const char* kUnknownHost = "localhost";
 
 bool fail(std::string* error, const std::string& why) {
   if (error) *error = why;
@@ -41,6 +46,23 @@ bool ensurePrivateDirectory(const std::string& dir, std::string* error) {
   return isPrivateDirectory(dir, error);
 }
 
+// mkdir -p of the directories above `dir`; those already there are left as
+// they are.
+bool makeParents(const std::string& dir, std::string* error) {
+  for (std::size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1)) {
+    const std::string parent = dir.substr(0, slash);
+    if (mkdir(parent.c_str(), kPrivateDir) != 0 && errno != EEXIST)
+      return fail(error, "cannot make " + parent + ": " + std::strerror(errno));
+  }
+  return true;
+}
+
+std::string hostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0' || std::strchr(name, '/')) return kUnknownHost;
+  return name;
+}
+
 // The user's directory of a login session: made by the login manager,
 // never here, and only taken when it is private to the user.
 std::string sessionRuntimeDirectory(const RuntimeRoots& roots) {
@@ -51,7 +73,9 @@ std::string sessionRuntimeDirectory(const RuntimeRoots& roots) {
 
 }  // namespace
 
-RuntimeRoots SystemRuntimeRoots() { return RuntimeRoots{kSystemUserRun, kSystemSharedTmp}; }
+RuntimeRoots SystemRuntimeRoots() {
+  return RuntimeRoots{kSystemUserRun, XdgBaseDirectory("XDG_CACHE_HOME", kCacheFallback), hostName()};
+}
 
 std::string RuntimeDirectory(std::string* error) {
   return RuntimeDirectoryFor(std::getenv("XDG_RUNTIME_DIR"), SystemRuntimeRoots(), error);
@@ -63,8 +87,12 @@ std::string RuntimeDirectoryFor(const char* xdg, const RuntimeRoots& roots, std:
     dir = std::string(xdg) + "/" + kProgramDir;
   } else if (const std::string session = sessionRuntimeDirectory(roots); !session.empty()) {
     dir = session + "/" + kProgramDir;
+  } else if (!roots.userCache.empty()) {
+    dir = roots.userCache + "/" + kProgramDir + "/" + kFallbackPrefix + roots.host;
+    if (!makeParents(dir, error)) return {};
   } else {
-    dir = roots.sharedTmp + "/" + kProgramDir + "-" + std::to_string(geteuid());
+    fail(error, "XDG_RUNTIME_DIR is not set and the user has no home for a runtime directory");
+    return {};
   }
   if (!ensurePrivateDirectory(dir, error)) return {};
   return dir + "/";

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +14,9 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+
+#include "platform/linux/opened_file.h"
+#include "platform/linux/user_home.h"
 
 namespace lumbra::linuxp {
 
@@ -30,7 +32,10 @@ constexpr std::string_view kTempChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklm
 constexpr time_t kStaleTempAgeSeconds = 60;
 // Names tried when moving a file aside: ".bad", then ".bad.1" and on.
 constexpr int kAsideNames = 100;
-constexpr std::size_t kPasswordBufferSize = 16384;
+// A new settings file is the user's alone; a replaced one keeps its read
+// and write bits.
+constexpr mode_t kNewFileMode = 0600;
+constexpr mode_t kKeptModeBits = 0666;
 
 std::string errnoText(int e) { return std::strerror(e); }
 
@@ -89,26 +94,21 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
+// The mode a save of `target` gives its new file: the old file's, taken
+// from the file itself as it is opened, when it is a regular file of the
+// user's own; else private. A link or a file somebody else put at the name
+// lends the new file nothing.
+mode_t keptMode(const std::string& target) {
+  const OpenedFile old = OpenedFile::Open(target);
+  if (!old.opened() || old.status().st_uid != geteuid()) return kNewFileMode;
+  return old.status().st_mode & kKeptModeBits;
+}
+
 }  // namespace
 
 std::string UserConfigDirectory() {
-  std::string base;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') {
-    base = xdg;  // relative values are to be ignored
-  } else {
-    const char* home = std::getenv("HOME");
-    std::string h = (home && home[0]) ? home : "";
-    if (h.empty()) {
-      struct passwd pw {};
-      struct passwd* found = nullptr;
-      std::vector<char> buf(kPasswordBufferSize);
-      if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) h = found->pw_dir;
-    }
-    if (h.empty()) return std::string();
-    base = h + "/.config";
-  }
-  return base + "/lumbra/";
+  const std::string base = XdgBaseDirectory("XDG_CONFIG_HOME", ".config");
+  return base.empty() ? std::string() : base + "/lumbra/";
 }
 
 std::string DirName(const std::string& path) {
@@ -181,9 +181,9 @@ bool ReplaceFile(const std::string& target, const std::string& text, std::string
   // Held until the file has its final name, so that no other copy of the
   // program takes it for one left by a killed save.
   flock(fd, LOCK_EX);
-  struct stat old {};
-  // A link that is being replaced lends the new file nothing.
-  if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 0666);
+  // The final mode before the first byte is written: no moment where the
+  // text stands in a file more open than the one it replaces.
+  fchmod(fd, keptMode(target));
   bool ok = writeAll(fd, text);
   int err = errno;
   if (ok && fsync(fd) != 0) {
@@ -222,49 +222,34 @@ bool MoveAside(const std::string& path, std::string* movedTo) {
 }
 
 SettingsRead ReadSettingsFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
-  // Never blocks: a pipe or a device under the name opens and is refused.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return SettingsRead::Missing;
-    if (errno == EISDIR) return SettingsRead::Directory;
-    return SettingsRead::Unreadable;
+  const OpenedFile file = OpenedFile::Open(path);
+  switch (file.state()) {
+    case OpenedFile::State::Opened: break;
+    case OpenedFile::State::Missing: return SettingsRead::Missing;
+    case OpenedFile::State::Directory: return SettingsRead::Directory;
+    case OpenedFile::State::NotAFile: return SettingsRead::NotAFile;
+    case OpenedFile::State::ForeignLink: return SettingsRead::ForeignLink;
+    case OpenedFile::State::Failed: errno = file.error(); return SettingsRead::Unreadable;
   }
-  struct stat st {};
-  SettingsRead result = SettingsRead::Done;
-  if (fstat(fd, &st) != 0) {
-    result = SettingsRead::Unreadable;
-  } else if (S_ISDIR(st.st_mode)) {
-    result = SettingsRead::Directory;
-  } else if (!S_ISREG(st.st_mode)) {
-    result = SettingsRead::Unreadable;
-  } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-    result = SettingsRead::TooLarge;
-  } else {
-    // Room for one byte past the file's size, so that the read which finds
-    // the end needs no more; a file that grows meanwhile gets more room, up
-    // to one byte past the limit, which tells it is too large.
-    const std::size_t most = maxBytes + 1;
-    std::vector<std::uint8_t> got(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t have = 0;
-    while (have < most) {
-      if (have == got.size()) got.resize(std::min(2 * got.size(), most));
-      const ssize_t n = read(fd, got.data() + have, got.size() - have);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result = SettingsRead::Unreadable;
-        break;
-      }
-      if (n == 0) break;
-      have += static_cast<std::size_t>(n);
-    }
-    if (result == SettingsRead::Done && have > maxBytes) result = SettingsRead::TooLarge;
-    if (result == SettingsRead::Done) {
-      got.resize(have);
-      bytes = std::move(got);
-    }
+  if (static_cast<std::uint64_t>(file.status().st_size) > maxBytes) return SettingsRead::TooLarge;
+  // Room for one byte past the file's size, so that the read which finds
+  // the end needs no more; a file that grows meanwhile gets more room, up
+  // to one byte past the limit, which tells it is too large.
+  const std::size_t most = maxBytes + 1;
+  std::vector<std::uint8_t> got(static_cast<std::size_t>(file.status().st_size) + 1);
+  std::size_t have = 0;
+  while (have < most) {
+    if (have == got.size()) got.resize(std::min(2 * got.size(), most));
+    const ssize_t n = read(file.fd(), got.data() + have, got.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return SettingsRead::Unreadable;
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
   }
-  close(fd);
-  return result;
+  if (have > maxBytes) return SettingsRead::TooLarge;
+  got.resize(have);
+  bytes = std::move(got);
+  return SettingsRead::Done;
 }
 
 }  // namespace lumbra::linuxp

@@ -23,7 +23,9 @@ class SimProcess : public ProcessHost {
                                 std::vector<std::uint8_t>& bytes) override;
   // Refused for a name in a read-only directory or one of `directories`.
   DWORD replaceFile(const std::string& path, const std::string& text) override;
-  bool directoryWritable(const std::string& dir) override { return !readOnlyDirectories.count(dir); }
+  bool directoryWritableByUserAlone(const std::string& dir) override {
+    return !readOnlyDirectories.count(dir) && !sharedDirectories.count(dir);
+  }
   bool installedProgramDirectory(const std::string& dir) override { return installedDirectories.count(dir) > 0; }
   std::string userConfigDirectory() override { return configDirectory; }
   bool moveAside(const std::string& path, std::string& movedTo) override;
@@ -40,6 +42,9 @@ class SimProcess : public ProcessHost {
   std::string configDirectory = "/home/user/.config/lumbra/";
   // Directories (with their closing '/') where the user can't write.
   std::set<std::string> readOnlyDirectories;
+  // Directories (with their closing '/') the user can write in but so can
+  // others, or that are another user's (a shared /tmp).
+  std::set<std::string> sharedDirectories;
   // Directories (with their closing '/') of an installed copy of the program.
   std::set<std::string> installedDirectories{"/usr/bin/"};
   // Names that are directories, not files (a name ending in '/' always is).

@@ -133,8 +133,10 @@ bool ValidKeyName(std::string_view key) {
 
 bool ValidValue(std::string_view value) { return !hasLineBreak(value); }
 
-std::string SetValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
-  const std::string_view eol = lineEnd(text);
+namespace {
+
+std::string withKeySet(std::string_view text, std::string_view section, std::string_view key, std::string_view value,
+                       std::string_view eol) {
   const std::string_view wantedSection = trim(section);
   const std::string_view wantedKey = trim(key);
   std::string out(text);
@@ -181,6 +183,16 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
   out += eol;
   out += keyLine;
   out += eol;
+  return out;
+}
+
+}  // namespace
+
+std::string SetValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
+  const std::string_view eol = lineEnd(text);
+  std::string out = withKeySet(text, section, key, value, eol);
+  // A file cut off in its last line is written back with whole lines.
+  if (!out.empty() && out.back() != '\n') out += lineEndAfter(out, eol);
   return out;
 }
 

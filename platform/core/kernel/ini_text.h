@@ -32,8 +32,10 @@ bool ValidValue(std::string_view value);
 // `text` with `key` in `section` set to `value` (all three valid). An
 // existing key line becomes "name=value", its name as the file spells it; a
 // missing key is added after the section's last line that isn't blank; a
-// missing section is added at the end of the text. Every other byte stays.
-// New lines end as the text's first line does (LF for a text without one).
+// missing section is added at the end of the text. Every other byte stays,
+// but a last line without its line end (a file cut off) gets one, so that
+// the text written back is whole lines. New lines end as the text's first
+// line does (LF for a text without one).
 std::string SetValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value);
 
 }  // namespace lumbra::ini

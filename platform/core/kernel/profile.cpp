@@ -28,18 +28,16 @@ struct ProfileFile {
 ProfileFile readProfile(ProcessHost& h, const std::string& path) {
   ProfileFile file;
   std::vector<std::uint8_t> bytes;
-  switch (h.readSettingsFile(path, kMaxProfileFileSize, bytes)) {
-    case SettingsRead::Missing: return file;
-    case SettingsRead::Directory: file.state = ProfileFile::State::Directory; return file;
-    case SettingsRead::Unreadable:
-      file.state = ProfileFile::State::Damaged;
-      file.damage = "can't be read";
-      return file;
-    case SettingsRead::TooLarge:
-      file.state = ProfileFile::State::Damaged;
-      file.damage = "is too large to be a settings file";
-      return file;
-    case SettingsRead::Done: break;
+  const SettingsRead read = h.readSettingsFile(path, kMaxProfileFileSize, bytes);
+  if (read == SettingsRead::Missing) return file;
+  if (read == SettingsRead::Directory) {
+    file.state = ProfileFile::State::Directory;
+    return file;
+  }
+  if (read != SettingsRead::Done) {
+    file.state = ProfileFile::State::Damaged;
+    file.damage = SettingsReadProblem(read);
+    return file;
   }
   // An empty file may come with no buffer at all: no memchr on it.
   if (std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) != bytes.end()) {
@@ -130,7 +128,7 @@ BOOL WritePrivateProfileStringA(const char* appName, const char* keyName, const 
 std::string GetPrivateProfileDirectory(const std::string& programDirectory) {
   ProcessHost* h = host();
   if (!h) return programDirectory;
-  if (!h->installedProgramDirectory(programDirectory) && h->directoryWritable(programDirectory))
+  if (!h->installedProgramDirectory(programDirectory) && h->directoryWritableByUserAlone(programDirectory))
     return programDirectory;
   const std::string own = h->userConfigDirectory();
   // With no home to keep it in, the file stays beside the program, where

@@ -191,8 +191,12 @@ class LineReader {
 RegistryTree ParseRegedit4(const std::string& input, const std::string& root) {
   std::string_view text = input;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  if (text.find('\0') != std::string_view::npos)
-    throw Regedit4Error(0, "the file holds zero bytes: not a REGEDIT4 text file");
+  if (const auto nul = input.find('\0'); nul != std::string::npos) {
+    const auto count = std::count(input.begin(), input.end(), '\0');
+    throw Regedit4Error(0, "the file's " + std::to_string(input.size()) + " bytes hold " + std::to_string(count) +
+                               " NUL byte" + (count == 1 ? "" : "s") + ", the first at byte " + std::to_string(nul) +
+                               ": not a REGEDIT4 text file");
+  }
 
   RegistryTree tree;
   LineSource lines(text);
