@@ -7,8 +7,9 @@ and tint2's tray (main_session), the tray over D-Bus and the gauges against
 the machine (tray_session), a bad machine registration value
 (bad_machine_session), the settings kept between runs (settings_session),
 the splash and about window (about_session), the window's commands
-(commands_session), the program as installed (installed_session), and a
-network link (link_session).
+(commands_session), the program as installed (installed_session), a
+network link (link_session), and files another user planted
+(hostile_files_session).
 
 Needs DISPLAY and a session bus (a desktop from scripts/desktop-lib.sh) and
 prints one line per check:
@@ -28,6 +29,7 @@ from about_session import ABOUT_CHECKS, ABOUT_NEEDED_BY, AboutSession
 from bad_machine_session import BAD_MACHINE_CHECKS, BAD_MACHINE_NEEDED_BY, BadMachineSession
 from commands_session import COMMANDS_CHECKS, COMMANDS_NEEDED_BY, CommandsSession
 from e2e_checks import run_session
+from hostile_files_session import HOSTILE_CHECKS, HOSTILE_NEEDED_BY, HostileFilesSession
 from installed_session import INSTALLED_CHECKS, INSTALLED_NEEDED_BY, InstalledSession
 from link_session import LINK_CHECKS, LINK_NEEDED_BY, LinkSession
 from main_session import MAIN_CHECKS, MAIN_NEEDED_BY, MainSession
@@ -46,6 +48,7 @@ SESSIONS = (
     (CommandsSession, COMMANDS_CHECKS, COMMANDS_NEEDED_BY),
     (InstalledSession, INSTALLED_CHECKS, INSTALLED_NEEDED_BY),
     (LinkSession, LINK_CHECKS, LINK_NEEDED_BY),
+    (HostileFilesSession, HOSTILE_CHECKS, HOSTILE_NEEDED_BY),
 )
 
 
