@@ -17,7 +17,9 @@
 #include <sstream>
 #include <string>
 
+#include "platform/core/kernel/profile.h"
 #include "platform/core/kernel/registry.h"
+#include "platform/core/platform.h"
 #include "platform/linux/hidden_windows_record.h"
 #include "platform/linux/linux_process.h"
 #include "platform/linux/machine_view.h"
@@ -149,22 +151,46 @@ TEST_F(HostileFiles, APipeAtAnyNameTheProgramReadsNeverHoldsUpItsStart) {
   EXPECT_TRUE(fs::is_fifo(machine));  // the system's file: left alone
 }
 
-// Another user's link in a settings file's place: its target's text reaches
-// no file the program writes.
-TEST_F(HostileFiles, ALinkOfAnotherUserLendsItsTargetsTextToNoSave) {
+// Another user's link in a settings file's place, to a private file of the
+// user's that either reader would take for its own (a registry export, a
+// position file): its text reaches no file the program writes.
+class PlantedLinkSaves : public HostileFiles, public Backend {
+ protected:
+  PlantedLinkSaves() {
+    Platform p;
+    p.process = &process_;
+    install(p);
+  }
+  ~PlantedLinkSaves() override { uninstall(); }
+
+  linuxp::LinuxProcess process_;
+};
+
+TEST_F(PlantedLinkSaves, ALinkOfAnotherUserLendsItsTargetsTextToNoSave) {
   if (!root()) GTEST_SKIP() << "needs root to give a link to another user";
-  const fs::path reg = dir / "registry.reg";
-  makeForeignLink(secret, reg);
-  {
-    linuxp::FileRegistryStore store(reg.string());
-    ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
-    ASSERT_EQ(store.setValue("Software\\lumbra", "title", RegValue{REG_SZ, {'t'}}), ERROR_SUCCESS);
+  const struct {
+    const char* name;
+    std::string privateText;
+    std::function<void(const fs::path&)> save;
+  } cases[] = {
+      {"registry.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Private]\n\"note\"=\"" + kSecret.substr(0, 10) + "\"\n",
+       [](const fs::path& file) {
+         linuxp::FileRegistryStore store(file.string());
+         ASSERT_EQ(store.createKey("Software\\lumbra", true, nullptr), ERROR_SUCCESS);
+       }},
+      {"lumbra.ini", "[Private]\nnote=" + kSecret.substr(0, 10) + "\n",
+       [](const fs::path& file) { ASSERT_TRUE(WritePrivateProfileStringA("TPosSave", "Top", "1", file.c_str())); }},
+  };
+  for (const auto& c : cases) {
+    dir.write("private-file", c.privateText);
+    makeForeignLink(secret, dir / c.name);
+    c.save(dir / c.name);
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path() == secret || fs::is_symlink(entry.path())) continue;
+      EXPECT_EQ(slurp(entry.path()).find(kSecret.substr(0, 10)), std::string::npos) << c.name << ": " << entry.path();
+    }
+    EXPECT_EQ(slurp(secret), c.privateText) << c.name;
   }
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    if (entry.path() == secret || fs::is_symlink(entry.path())) continue;
-    EXPECT_EQ(slurp(entry.path()).find(kSecret), std::string::npos) << entry.path();
-  }
-  EXPECT_EQ(slurp(secret), kSecret);
 }
 
 // The new file's mode comes from the old file only when the old one is the

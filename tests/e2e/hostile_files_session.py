@@ -122,6 +122,13 @@ class HostileFilesSession(Session):
             os.lchown(os.path.join(directory, name), owner.pw_uid, owner.pw_gid)
         return copy
 
+    def own_copy(self, name):
+        """A copy in a directory of the user's own: (directory, program)."""
+        app = os.path.join(self.out, name)
+        os.makedirs(app)
+        os.chown(app, self.user.pw_uid, self.user.pw_gid)
+        return app, self.lay_out_in(app, self.user)
+
     def check_link_in_shared_directory(self):
         self.ready()
         # A copy unpacked into a sticky directory open to all, as /tmp is;
@@ -170,10 +177,7 @@ class HostileFilesSession(Session):
                 os.unlink(p)
             os.mkfifo(p, 0o600)
             os.chown(p, self.user.pw_uid, self.user.pw_gid)
-        app = os.path.join(self.out, "app-pipes")
-        os.makedirs(app)
-        binary = self.lay_out_in(app, self.user)
-        os.chown(app, self.user.pw_uid, self.user.pw_gid)
+        app, binary = self.own_copy("app-pipes")
         proc = self.start_as(self.user, binary, env, app, "pipes")
         self.wait_window(proc, "the copy with pipes at its files' names")
         said = read_text(proc.log)
@@ -199,10 +203,7 @@ class HostileFilesSession(Session):
         else:
             self.squat = None  # not ours to make or remove
         env = self.user_env(runtime=False)
-        app = os.path.join(self.out, "app-squat")
-        os.makedirs(app)
-        binary = self.lay_out_in(app, self.user)
-        os.chown(app, self.user.pw_uid, self.user.pw_gid)
+        app, binary = self.own_copy("app-squat")
         first = self.start_as(self.user, binary, env, app, "squat-first")
         self.wait_window(first, "the first copy")
         second = self.start_as(self.user, binary, env, app, "squat-second")
