@@ -1,6 +1,7 @@
 // What the window manager is asked for when the title goes, and the frame
 // kept between runs for window managers that estimate none.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,17 @@ TEST_F(FrameMemoryTest, DamagedRecordsAreForgottenAndWrittenAnew) {
     EXPECT_EQ(FrameMemory(path()).recall("KWin"), (ReportedFrame{0, 0, 29, 0})) << value;
     EXPECT_EQ(FrameMemory(path()).recall("Other"), (ReportedFrame{1, 1, 20, 1})) << value;
   }
+}
+
+// A pipe at the file's name holds up nothing; the record starts anew.
+TEST_F(FrameMemoryTest, APipeInTheFilesPlaceIsMovedAsideNotRead) {
+  std::filesystem::create_directories(tree.path() / "cache");
+  ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+  FrameMemory m(path());
+  EXPECT_EQ(m.recall("KWin"), std::nullopt);
+  m.remember("KWin", ReportedFrame{0, 0, 29, 0});
+  EXPECT_EQ(m.recall("KWin"), (ReportedFrame{0, 0, 29, 0}));
+  EXPECT_TRUE(std::filesystem::is_fifo(path() + ".bad"));
 }
 
 TEST_F(FrameMemoryTest, AnUnwritablePlaceLosesNothingAndRecallsNothing) {

@@ -5,6 +5,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <cstdio>
+
+#include "platform/linux/opened_file.h"
+#include "platform/linux/settings_files.h"
 
 namespace lumbra::linuxp {
 
@@ -21,6 +25,13 @@ QString keyFor(const std::string& windowManager) {
   return key.replace('/', '_').replace('\\', '_');
 }
 
+// Whether QSettings may open the file: its reads block on a pipe and follow
+// any link. Missing counts as usable; it is made at the first write.
+bool usable(const std::string& path) {
+  const OpenedFile file = OpenedFile::Open(path);
+  return file.opened() || file.state() == OpenedFile::State::Missing;
+}
+
 QString textOf(const ReportedFrame& f) {
   return QStringLiteral("%1 %2 %3 %4").arg(f.left).arg(f.right).arg(f.top).arg(f.bottom);
 }
@@ -33,6 +44,7 @@ FrameMemory::FrameMemory(std::string path) : path_(std::move(path)) {
 }
 
 std::optional<ReportedFrame> FrameMemory::recall(const std::string& windowManager) const {
+  if (!usable(path_)) return std::nullopt;
   QSettings file(QString::fromStdString(path_), QSettings::IniFormat);
   const QStringList sides =
       file.value(QStringLiteral("%1/%2").arg(kGroup, keyFor(windowManager))).toString().split(' ', Qt::SkipEmptyParts);
@@ -48,6 +60,15 @@ std::optional<ReportedFrame> FrameMemory::recall(const std::string& windowManage
 
 void FrameMemory::remember(const std::string& windowManager, const ReportedFrame& frame) {
   if (recall(windowManager) == frame) return;
+  if (!usable(path_)) {
+    // Only a record of the window manager's frame: what is there goes aside
+    // and the record starts anew.
+    std::string movedTo;
+    if (!MoveAside(path_, &movedTo)) return;
+    if (!movedTo.empty())
+      std::fprintf(stderr, "lumbra: %s is not a file of frames; it was moved to %s\n", path_.c_str(),
+                   movedTo.c_str());
+  }
   QDir().mkpath(QFileInfo(QString::fromStdString(path_)).absolutePath());
   QSettings file(QString::fromStdString(path_), QSettings::IniFormat);
   file.setValue(QStringLiteral("%1/%2").arg(kGroup, keyFor(windowManager)), textOf(frame));
