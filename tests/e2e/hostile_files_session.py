@@ -45,23 +45,29 @@ class HostileFilesSession(Session):
         self.user = ensure_user()
         self.attacker = pwd.getpwnam(ATTACKER)
         # The user's own home: a private file to steal, and the settings.
-        self.home = os.path.join(self.out, "home")
-        os.makedirs(os.path.join(self.home, ".config"))
+        self.home = self.make_home("home")
         self.secret = os.path.join(self.home, "private.txt")
         with open(self.secret, "w") as f:
             f.write("[TPosSave]\nTop=5\n; %s\n" % SECRET)
         os.chmod(self.secret, 0o600)
-        os.chmod(self.home, 0o700)
         give(self.home, self.user)
 
-    def user_env(self, runtime=True):
+    def make_home(self, name):
+        """A home of the user's own: each check starts from a first run."""
+        home = os.path.join(self.out, name)
+        os.makedirs(os.path.join(home, ".config"))
+        os.chmod(home, 0o700)
+        give(home, self.user)
+        return home
+
+    def user_env(self, home, runtime=True):
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)
-        env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+        env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    USER=self.user.pw_name, LOGNAME=self.user.pw_name)
         env.pop("XDG_CACHE_HOME", None)
         if runtime:
-            path = os.path.join(self.home, "runtime")
+            path = os.path.join(home, "runtime")
             os.makedirs(path, mode=0o700, exist_ok=True)
             os.chown(path, self.user.pw_uid, self.user.pw_gid)
             env["XDG_RUNTIME_DIR"] = path
@@ -140,7 +146,7 @@ class HostileFilesSession(Session):
         planted = os.path.join(shared, "lumbra.ini")
         os.symlink(self.secret, planted)
         os.lchown(planted, self.attacker.pw_uid, self.attacker.pw_gid)
-        proc = self.start_as(self.user, binary, self.user_env(), shared, "shared")
+        proc = self.start_as(self.user, binary, self.user_env(self.home), shared, "shared")
         self.wait_window(proc, "the copy in the shared directory")
         screenshot(os.path.join(self.out, "shared.png"))
         self.end(proc, "the copy in the shared directory")
@@ -165,8 +171,9 @@ class HostileFilesSession(Session):
         self.ready()
         # Pipes at the registry file's and the note's names: the window
         # comes, the user is told, and the close saves a new registry file.
-        env = self.user_env()
-        config = os.path.join(self.home, ".config", "lumbra")
+        home = self.make_home("home-pipes")
+        env = self.user_env(home)
+        config = os.path.join(home, ".config", "lumbra")
         note_dir = os.path.join(env["XDG_RUNTIME_DIR"], "lumbra")
         for d in (config, note_dir):
             os.makedirs(d, mode=0o700, exist_ok=True)
@@ -202,7 +209,7 @@ class HostileFilesSession(Session):
             os.chown(self.squat, self.attacker.pw_uid, self.attacker.pw_gid)
         else:
             self.squat = None  # not ours to make or remove
-        env = self.user_env(runtime=False)
+        env = self.user_env(self.make_home("home-squat"), runtime=False)
         app, binary = self.own_copy("app-squat")
         first = self.start_as(self.user, binary, env, app, "squat-first")
         self.wait_window(first, "the first copy")
