@@ -30,7 +30,7 @@ void TTrayIcon::FillIconData() {
   FIconData.uCallbackMessage = WM_TRAYNOTIFY;
   FIconData.hIcon = FIcon->Handle();
   std::fill(std::begin(FIconData.szTip), std::end(FIconData.szTip), '\0');
-  // ToolTip never exceeds 62 characters, so the terminator always fits.
+  // ToolTip never exceeds 62 bytes, so the terminator always fits.
   std::copy_n(FToolTip.data(), std::min(FToolTip.size(), sizeof(FIconData.szTip) - 1), FIconData.szTip);
 }
 

@@ -61,9 +61,6 @@ bool statusNotifierHostPresent() {
   return reply.isValid() && reply.value().variant().toBool();
 }
 
-// The tip travels as single-byte text.
-QString tipText(const std::string& tip) { return ToQString(tip); }
-
 }  // namespace
 
 QIcon TrayPicture(HICON h) { return iconOf(picturesOf(h)); }
@@ -84,7 +81,7 @@ void QtNotificationArea::show(Entry& e, const NotifyIconState& state) {
     e.pictures = std::move(pictures);
     e.tray->setIcon(iconOf(e.pictures));
   }
-  QString tip = tipText(state.tip);
+  QString tip = ToQString(state.tip);  // UTF-8, cut on a whole character
   if (tip != e.tip) {
     e.tip = tip;
     e.tray->setToolTip(tip);
