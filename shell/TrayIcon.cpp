@@ -97,6 +97,9 @@ LRESULT TTrayIcon::WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         default: break;
       }
       return 0;
+    // A host that shows the menu itself opens it: no click to answer, no
+    // window brought forward.
+    case WM_NOTIFYICONMENU: return FPopupMenu ? static_cast<LRESULT>(FPopupMenu->Handle()) : 0;
     default: return DefWindowProcA(h, msg, wParam, lParam);
   }
 }
