@@ -8,7 +8,8 @@ namespace lumbra::linuxp {
 
 namespace {
 
-constexpr const char* kWindowDestroyedText = "a window was destroyed by another program; saving settings before the end";
+constexpr const char* kWindowDestroyedText =
+    "a window was destroyed by another program; saving settings before the end";
 constexpr const char* kDisplayLostText = "the display connection is gone; saving settings before the end";
 constexpr int kStartedStatus = 0;
 
