@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/linux/immediate_exit.h"
 
 namespace lumbra::linuxp {
 namespace {
@@ -186,6 +192,77 @@ TEST_F(Ending, TheReasonIsLoggedWhereNobodyAsked) {
   lost.from(Source::DisplayLost);
   ASSERT_EQ(lost.program.errors.size(), 1u);
   EXPECT_NE(lost.program.errors[0].find("display connection is gone"), std::string::npos);
+}
+
+// The real exit, in a child of the test: a second end signal, taken in
+// the handler as the product takes it, ends the process by the signal
+// while the first end hangs; an end with a status runs nothing more of
+// exit().
+std::atomic<EndCoordinator*> g_childEnd{nullptr};
+int g_exitHookFd = -1;
+
+extern "C" void childEndSignal(int signo) { g_childEnd.load()->signalArrived(signo); }
+extern "C" void childExitHook() {
+  if (g_exitHookFd < 0) return;
+  [[maybe_unused]] ssize_t n = ::write(g_exitHookFd, "x", 1);
+}
+
+// Waits for the child and gives how it ended.
+int waitFor(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+TEST(ImmediateExitInAChild, ASecondSignalEndsTheHangingProcessByThatSignal) {
+  int wake[2];
+  ASSERT_EQ(::pipe(wake), 0);
+  // Made before the fork: the child allocates nothing.
+  StandInProgram program;
+  ImmediateExit exit;
+  EndCoordinator end(program, exit, wake[1]);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    g_childEnd.store(&end);
+    struct sigaction sa {};
+    sa.sa_handler = childEndSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::raise(SIGTERM);  // the first: the loop is woken, the end begins and hangs
+    char byte = 0;
+    if (::read(wake[0], &byte, 1) != 1 || byte != SIGTERM) ::_exit(2);
+    ::raise(SIGTERM);
+    ::_exit(0);  // still here: the second signal was lost
+  }
+  const int status = waitFor(child);
+  ::close(wake[0]);
+  ::close(wake[1]);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST(ImmediateExitInAChild, AnEndWithAStatusRunsNothingMoreOfExit) {
+  static const bool hooked = std::atexit(childExitHook) == 0;
+  ASSERT_TRUE(hooked);
+  int hook[2];
+  ASSERT_EQ(::pipe(hook), 0);
+  ImmediateExit exit;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    g_exitHookFd = hook[1];
+    exit.now(kEndedStatus);
+    ::_exit(0);
+  }
+  const int status = waitFor(child);
+  ::close(hook[1]);
+  char byte = 0;
+  EXPECT_EQ(::read(hook[0], &byte, 1), 0) << "exit()'s hooks ran";
+  ::close(hook[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kEndedStatus);
 }
 
 }  // namespace

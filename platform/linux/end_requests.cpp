@@ -1,7 +1,6 @@
 #include "platform/linux/end_requests.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "platform/core/user/display_bridge.h"
 #include "platform/core/vcl/application.h"
 #include "platform/linux/end_coordinator.h"
+#include "platform/linux/immediate_exit.h"
 #include "platform/linux/qt_display.h"
 #include "platform/linux/qt_event_host.h"
 
@@ -140,23 +140,6 @@ class CoreEndActions : public EndActions {
  private:
   QtDisplay* display_;
   std::optional<LostDisplay> lost_;
-};
-
-class ImmediateExit : public ProcessExit {
- public:
-  void now(int status) override {
-    std::fflush(nullptr);
-    std::_Exit(status);
-  }
-  void bySignal(int signo) override {
-    setHandler(signo, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signo);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signo);
-    _exit(128 + signo);  // a signal whose default is not to end
-  }
 };
 
 }  // namespace
