@@ -18,6 +18,7 @@
 #include "platform/core/vcl/application.h"
 #include "platform/linux/end_coordinator.h"
 #include "platform/linux/immediate_exit.h"
+#include "platform/linux/lost_display.h"
 #include "platform/linux/qt_display.h"
 #include "platform/linux/qt_event_host.h"
 
@@ -67,47 +68,6 @@ void onExit() {
   }
   // An ordinary exit, after the toolkit is gone.
 }
-
-// What is left of the display once its connection broke: no call reaches
-// X; the frame is the one last seen, so the saved place and size stay right.
-class LostDisplay : public DisplayHost {
- public:
-  LostDisplay(FrameExtents titled, FrameExtents bordered, POINT screen)
-      : titled_(titled), bordered_(bordered), screen_(screen) {}
-  void createWindow(HWND, HostWindowKind) override {}
-  void destroyWindow(HWND) override {}
-  void setCaption(HWND, const std::string&) override {}
-  void setGeometry(HWND, int, int, int, int) override {}
-  void setVisible(HWND, bool) override {}
-  void setMinimized(HWND, bool) override {}
-  void setStyle(HWND, DWORD, DWORD) override {}
-  void setTopMost(HWND, bool) override {}
-  void setOwner(HWND, HWND) override {}
-  void setTaskbarEntry(HWND, bool) override {}
-  void setIcon(HWND, HICON) override {}
-  void setCursor(HWND, HCURSOR) override {}
-  void invalidate(HWND, const RECT*) override {}
-  void setForeground(HWND) override {}
-  FrameExtents frameExtents(HWND, DWORD style) override {
-    switch (DecorationsFor(style)) {
-      case Decorations::Full: return titled_;
-      case Decorations::BorderOnly: return bordered_;
-      default: return FrameExtents{0, 0, 0, 0, 0};
-    }
-  }
-  POINT cursorPos() override { return POINT{}; }
-  POINT screenSize() override { return screen_; }
-  int messageBox(HWND, const std::string& text, const std::string&, UINT) override {
-    logError(text);
-    return IDOK;
-  }
-  void logError(const std::string& text) override { std::fprintf(stderr, "lumbra: %s\n", text.c_str()); }
-  UINT popupMenu(HWND, const std::vector<HostMenuItem>&, int, int) override { return 0; }
-
- private:
-  FrameExtents titled_, bordered_;
-  POINT screen_;
-};
 
 // The end as the core sees it.
 class CoreEndActions : public EndActions {
