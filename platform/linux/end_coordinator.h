@@ -10,9 +10,10 @@
 //      +---------------------+------------------------+--> Exiting(status)
 //
 // Exiting is reached by the program's own end (its status), or by the
-// display lost, which ends the process at once: status 0 once the program
-// had its main window, 1 before. A second end signal ends the process at
-// once by the signal's own default action, should the first end hang.
+// display lost, which ends the process at once: with the status of an end
+// already come, else 0 once the program had its main window, 1 before. A
+// second end signal ends the process at once by the signal's own default
+// action, should the first end hang.
 #pragma once
 
 #include <atomic>
