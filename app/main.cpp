@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   for (QByteArray& a : qtArgs) qtArgv.push_back(a.data());
   qtArgv.push_back(nullptr);
   int qtArgc = static_cast<int>(qtArgs.size());
-  lumbra::linuxp::StatusThroughTeardown endStatus;  // outlives the toolkit
+  const lumbra::linuxp::StatusThroughTeardown endStatus;  // outlives the toolkit
   QApplication qt(qtArgc, qtArgv.data());
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName("lumbra");
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     lumbra::linuxp::LinuxBackend backend;
     // A later copy halts while its main window is being read.
     code = lumbra::RunProgram(lumbra::LumbraMain);
+    backend.programEndedWith(code);
   }
-  endStatus.programEndedWith(code);
   return code;
 }

@@ -30,7 +30,7 @@ void TTrayIcon::FillIconData() {
   FIconData.uCallbackMessage = WM_TRAYNOTIFY;
   FIconData.hIcon = FIcon->Handle();
   std::fill(std::begin(FIconData.szTip), std::end(FIconData.szTip), '\0');
-  // ToolTip never exceeds 62 characters, so the terminator always fits.
+  // ToolTip never exceeds 62 bytes, so the terminator always fits.
   std::copy_n(FToolTip.data(), std::min(FToolTip.size(), sizeof(FIconData.szTip) - 1), FIconData.szTip);
 }
 
@@ -97,6 +97,9 @@ LRESULT TTrayIcon::WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         default: break;
       }
       return 0;
+    // A host that shows the menu itself opens it: no click to answer, no
+    // window brought forward.
+    case WM_NOTIFYICONMENU: return FPopupMenu ? static_cast<LRESULT>(FPopupMenu->Handle()) : 0;
     default: return DefWindowProcA(h, msg, wParam, lParam);
   }
 }

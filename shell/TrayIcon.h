@@ -34,7 +34,8 @@ class TTrayIcon : public TComponent {
   TIcon* Icon() { return FIcon.get(); }
   void SetIcon(TIcon* value);
   const std::string& ToolTip() const { return FToolTip; }
-  // Keeps at most the first 62 characters.
+  // Keeps at most the first 62 bytes, cut before a character they would
+  // split.
   void SetToolTip(const std::string& value);
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;

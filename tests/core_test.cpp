@@ -187,6 +187,23 @@ TEST_F(Core, TimersTickOnTheVirtualClockWithoutBacklog) {
   EXPECT_EQ(ticks.size(), 4u);
 }
 
+// A thread that stalls for several intervals gets one late tick, then the
+// next a whole interval after it: no burst to catch up.
+TEST_F(Core, ATimerStalledPastItsIntervalTicksOnceLate) {
+  TTimer timer(nullptr);
+  std::vector<std::uint64_t> ticks;
+  timer.OnTimer = [&](TObject*) { ticks.push_back(m.Now()); };
+  timer.SetInterval(100);
+  const std::uint64_t start = m.Now();
+  m.clock.now += 550;  // nothing served meanwhile
+  m.Serve();
+  m.Serve();
+  m.Advance(99);
+  EXPECT_EQ(ticks, (std::vector<std::uint64_t>{start + 550}));
+  m.Advance(1);
+  EXPECT_EQ(ticks, (std::vector<std::uint64_t>{start + 550, start + 650}));
+}
+
 // The host is woken once for timers due close together: each may be late
 // by a tenth of its interval, never early.
 TEST_F(Core, TimersDueCloseTogetherShareOneWakeUp) {

@@ -299,6 +299,9 @@ TEST(PppDialup, TheLineSpeedOnTheCommandLine) {
       {{"holdoff", "300", "/dev/ttyUSB0", "57600"}, 57600},
       {{"mru", "1200"}, 0},
       {{"call", "isp"}, 0},
+      {{"/dev/ttyS0", "1000000"}, 1000000},
+      {{"/dev/ttyUSB0", "4000000", "crtscts"}, 4000000},
+      {{"/dev/ttyS0", "40000000"}, 0},
       {{"/dev/ttyS0", "1234"}, 0},
       {{"/dev/ttyS0", "-9600"}, 0},
       {{"/dev/ttyS0", "99999999999999999999"}, 0},
@@ -497,7 +500,9 @@ TEST(PppDialup, ProcessesComeAndGo) {
 // Another user's process: its executable link is not ours to read, so its
 // command line names the program; that line stays open between scans and
 // still shows the program after an exec. Needs root, to start a process
-// the scan (then run as nobody) may not look into.
+// the scan (then run as nobody) may not look into. The scans see a process
+// table holding the child alone, so the kept lines last however many other
+// users' processes the machine runs.
 TEST(PppDialup, AnotherUsersProgramIsFollowedThroughItsCommandLine) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   // The scans' clock stands at the child's start: it stays young, so every
@@ -557,8 +562,14 @@ TEST(PppDialup, AnotherUsersProgramIsFollowedThroughItsCommandLine) {
     return false;
   };
   ASSERT_TRUE(running());
-  PppDialup d("/proc", "/sys", "/run", [&now] { return now; });
+  TempTree table("ppp-table");
+  fs::create_symlink("/proc/" + std::to_string(child), table / std::to_string(child));
+  fs::create_symlink("/proc/loadavg", table / "loadavg");
+  fs::permissions(table.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  PppDialup d(table.path().string(), "/sys", "/run", [&now] { return now; });
   ASSERT_EQ(::seteuid(65534), 0);
+  ASSERT_EQ(::access(table.path().c_str(), X_OK), 0) << "nobody can't reach " << table.path();
   EXPECT_EQ(seen(d), "sh");
   EXPECT_TRUE(keptOpen());
   ASSERT_EQ(::write(go[1], "\n", 1), 1);

@@ -332,6 +332,44 @@ TEST_F(TrayIconTest, RightClickShowsTheMenuAtTheCursorThenGivesTheEvent) {
   FreeWindowProc(proc);
 }
 
+// A host that shows the menu itself asks for it: the items as the menu's
+// OnPopup left them, nothing shown or brought forward, no right click; the
+// command the host posts later runs the item.
+TEST_F(TrayIconTest, AHostThatShowsTheMenuItselfIsGivenItsItems) {
+  Application()->Initialize();
+  TPopupMenu pop(&form);
+  auto* restore = new TMenuItem(&form);
+  restore->SetCaption("&Restore");
+  pop.Items()->Add(restore);
+  std::vector<std::string> log;
+  pop.OnPopup = [&](TObject*) {
+    log.push_back("popup");
+    restore->SetChecked(true);
+  };
+  restore->OnClick = [&](TObject*) { log.push_back("restore"); };
+
+  TTrayIcon& t = Make();
+  t.OnRightClick = [&](TObject*, TMouseButton, TShiftState, int, int) { log.push_back("right click"); };
+  t.SetToolTip("t");
+  t.SetActive(true);
+  EXPECT_FALSE(NotifyIconMenuOf(t.Handle(), 0)) << "no menu yet";
+  t.SetPopupMenu(&pop);
+  const HWND foreground = m.display.foreground;
+
+  const std::optional<NotifyIconMenu> menu = NotifyIconMenuOf(t.Handle(), 0);
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->items.size(), 1u);
+  EXPECT_EQ(menu->items[0].caption, "&Restore");
+  EXPECT_TRUE(menu->items[0].checked);
+  EXPECT_TRUE(m.display.popups.empty());
+  EXPECT_EQ(m.display.foreground, foreground);
+  EXPECT_EQ(log, std::vector<std::string>{"popup"});
+
+  PostMessageA(menu->owner, WM_COMMAND, menu->items[0].command, 0);
+  m.Serve();
+  EXPECT_EQ(log, (std::vector<std::string>{"popup", "restore"}));
+}
+
 TEST_F(TrayIconTest, MenuThatGoesAwayIsNoLongerShown) {
   TTrayIcon& t = Make();
   auto* pop = new TPopupMenu(&form);

@@ -8,7 +8,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QWidget>
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +16,9 @@
 #include "platform/core/platform.h"
 #include "platform/core/user/display_bridge.h"
 #include "platform/core/vcl/application.h"
+#include "platform/linux/end_coordinator.h"
+#include "platform/linux/immediate_exit.h"
+#include "platform/linux/lost_display.h"
 #include "platform/linux/qt_display.h"
 #include "platform/linux/qt_event_host.h"
 
@@ -24,15 +27,11 @@ namespace lumbra::linuxp {
 namespace {
 
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
-// Qt's own status for a display that goes away; before the main window
-// exists there is nothing to save and the start simply failed.
-constexpr int kDisplayLostAtStartStatus = 1;
 
-// The self-pipe: the handler only writes a byte; the event loop does the rest.
-int g_signalRead = -1;
-int g_signalWrite = -1;
-QtDisplay* g_display = nullptr;
-// The program's status once it has ended, while the toolkit takes itself down.
+// Process-wide by nature: what the signal handler and the exit hook reach.
+// The end while the backend is up, and the status it left for the
+// toolkit's teardown after.
+std::atomic<EndCoordinator*> g_end{nullptr};
 std::optional<int> g_endedWith;
 
 // Async-signal-safe: also called from a handler.
@@ -45,12 +44,7 @@ void setHandler(int signo, void (*handler)(int)) {
 }
 
 extern "C" void onEndSignal(int signo) {
-  const int saved = errno;
-  const char byte = static_cast<char>(signo);
-  [[maybe_unused]] ssize_t n = write(g_signalWrite, &byte, 1);
-  // A second request ends the program at once, should the first hang.
-  setHandler(signo, SIG_DFL);
-  errno = saved;
+  if (EndCoordinator* end = g_end.load()) end->signalArrived(signo);
 }
 
 // At a log-off the display, and the standard error with it, may go while
@@ -59,80 +53,73 @@ extern "C" void onEndSignal(int signo) {
 // program started from here gets the default back.
 extern "C" void onBrokenPipe(int) {}
 
-// What is left of the display once its connection broke: no call reaches
-// X; the frame is the one last seen, so the saved place and size stay right.
-class LostDisplay : public DisplayHost {
+// Qt calls exit() when the display connection breaks, from the event loop,
+// and possibly after a signal or the session has already ended the
+// program: the rest of exit() never runs while the backend is up, since it
+// would take the core's tables down under the objects still using them.
+void onExit() {
+  if (EndCoordinator* end = g_end.load()) {
+    end->post(EndReason::DisplayLost);
+    return;  // not reached: the end exits
+  }
+  if (g_endedWith) {
+    std::fflush(nullptr);
+    std::_Exit(*g_endedWith);
+  }
+  // An ordinary exit, after the toolkit is gone.
+}
+
+// The end as the core sees it.
+class CoreEndActions : public EndActions {
  public:
-  LostDisplay(FrameExtents titled, FrameExtents bordered, POINT screen)
-      : titled_(titled), bordered_(bordered), screen_(screen) {}
-  void createWindow(HWND, HostWindowKind) override {}
-  void destroyWindow(HWND) override {}
-  void setCaption(HWND, const std::string&) override {}
-  void setGeometry(HWND, int, int, int, int) override {}
-  void setVisible(HWND, bool) override {}
-  void setMinimized(HWND, bool) override {}
-  void setStyle(HWND, DWORD, DWORD) override {}
-  void setTopMost(HWND, bool) override {}
-  void setOwner(HWND, HWND) override {}
-  void setTaskbarEntry(HWND, bool) override {}
-  void setIcon(HWND, HICON) override {}
-  void setCursor(HWND, HCURSOR) override {}
-  void invalidate(HWND, const RECT*) override {}
-  void setForeground(HWND) override {}
-  FrameExtents frameExtents(HWND, DWORD style) override {
-    switch (DecorationsFor(style)) {
-      case Decorations::Full: return titled_;
-      case Decorations::BorderOnly: return bordered_;
-      default: return FrameExtents{0, 0, 0, 0, 0};
-    }
+  explicit CoreEndActions(QtDisplay* display) : display_(display) {}
+
+  bool programRunning() override {
+    TApplication* app = ApplicationIfAny();
+    return HasPlatform() && app && app->MainForm() && !app->Terminated() && !SessionEnding();
   }
-  POINT cursorPos() override { return POINT{}; }
-  POINT screenSize() override { return screen_; }
-  int messageBox(HWND, const std::string& text, const std::string&, UINT) override {
-    logError(text);
-    return IDOK;
+  bool programStarted() override {
+    TApplication* app = ApplicationIfAny();
+    return HasPlatform() && app && (app->MainForm() || app->Terminated() || SessionEnding());
   }
-  void logError(const std::string& text) override { std::fprintf(stderr, "lumbra: %s\n", text.c_str()); }
-  UINT popupMenu(HWND, const std::vector<HostMenuItem>&, int, int) override { return 0; }
+  void endSession() override { HostEndSession(); }
+  void closeModalWindows() override {
+    while (QWidget* popup = QApplication::activePopupWidget())
+      if (!popup->close()) break;
+    while (QWidget* modal = QApplication::activeModalWidget())
+      if (!modal->close()) break;
+  }
+  // The process ends right after, with the stand-in still in place.
+  void replaceLostDisplay() override {
+    if (lost_) return;
+    lost_.emplace(display_->frameExtents(0, WS_CAPTION), display_->frameExtents(0, WS_BORDER), display_->screenSize());
+    CurrentPlatform().display = &*lost_;
+  }
+  void logError(const std::string& text) override { display_->logError(text); }
 
  private:
-  FrameExtents titled_, bordered_;
-  POINT screen_;
+  QtDisplay* display_;
+  std::optional<LostDisplay> lost_;
 };
-
-// Menus and message boxes run loops of their own; they go so that the
-// program's own loop can end.
-void closeModalWindows() {
-  while (QWidget* popup = QApplication::activePopupWidget())
-    if (!popup->close()) break;
-  while (QWidget* modal = QApplication::activeModalWidget())
-    if (!modal->close()) break;
-}
-
-// Started: it had its main window, whether or not it has ended since.
-bool programStarted() {
-  TApplication* app = ApplicationIfAny();
-  return HasPlatform() && app && (app->MainForm() || app->Terminated() || SessionEnding());
-}
-
-bool programRunning() {
-  TApplication* app = ApplicationIfAny();
-  return HasPlatform() && app && app->MainForm() && !app->Terminated() && !SessionEnding();
-}
 
 }  // namespace
 
-EndRequests::EndRequests(QtDisplay* display) {
-  g_display = display;
+EndRequests::EndRequests(QtDisplay* display)
+    : display_(display), actions_(std::make_unique<CoreEndActions>(display)), exit_(std::make_unique<ImmediateExit>()) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    g_signalRead = fds[0];
-    g_signalWrite = fds[1];
-    signalsReady_ = std::make_unique<QSocketNotifier>(g_signalRead, QSocketNotifier::Read);
-    QObject::connect(signalsReady_.get(), &QSocketNotifier::activated, [this] { serveSignals(); });
-    for (int signo : kEndSignals) setHandler(signo, onEndSignal);
+  const bool piped = pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0;
+  if (piped) {
+    signalRead_ = fds[0];
+    signalWrite_ = fds[1];
   } else {
     std::perror("lumbra: no pipe for end signals; they end the program without saving");
+  }
+  end_ = std::make_unique<EndCoordinator>(*actions_, *exit_, signalWrite_);
+  g_end.store(end_.get());
+  if (piped) {
+    signalsReady_ = std::make_unique<QSocketNotifier>(signalRead_, QSocketNotifier::Read);
+    QObject::connect(signalsReady_.get(), &QSocketNotifier::activated, [this] { serveSignals(); });
+    for (int signo : kEndSignals) setHandler(signo, onEndSignal);
   }
   // Kept for the rest of the process: the toolkit still writes to the
   // display after the backend has gone.
@@ -144,67 +131,30 @@ EndRequests::EndRequests(QtDisplay* display) {
     QObject::connect(app, &QGuiApplication::commitDataRequest, [](QSessionManager&) { HostQueryEndSession(); });
   // A window destroyed under the program leaves it unreachable: it ends as
   // with the session, its settings saved.
-  display->onWindowDestroyedByOthers = [this] {
-    if (!programRunning()) return;
-    g_display->logError("a window was destroyed by another program; saving settings before the end");
-    endAsRequested();
-  };
-  // Qt calls exit() when the display connection breaks.
-  static const bool registered = std::atexit(endAfterDisplayLost) == 0;
+  display->onWindowDestroyedByOthers = [this] { end_->post(EndReason::WindowDestroyed); };
+  static const bool registered = std::atexit(onExit) == 0;
   (void)registered;
 }
 
 EndRequests::~EndRequests() {
   for (int signo : kEndSignals) setHandler(signo, SIG_DFL);
   signalsReady_.reset();
-  if (g_signalRead >= 0) close(g_signalRead);
-  if (g_signalWrite >= 0) close(g_signalWrite);
-  g_signalRead = g_signalWrite = -1;
-  if (g_display) g_display->onWindowDestroyedByOthers = nullptr;
-  g_display = nullptr;
+  display_->onWindowDestroyedByOthers = nullptr;
+  g_end.store(nullptr);
+  if (end_->state() == EndCoordinator::State::Exiting) g_endedWith = end_->status();
+  if (signalRead_ >= 0) close(signalRead_);
+  if (signalWrite_ >= 0) close(signalWrite_);
 }
+
+void EndRequests::programEndedWith(int status) { end_->programEndedWith(status); }
 
 void EndRequests::serveSignals() {
   char bytes[16];
-  while (read(g_signalRead, bytes, sizeof bytes) > 0) {
+  while (read(signalRead_, bytes, sizeof bytes) > 0) {
   }
-  endAsRequested();
-}
-
-void EndRequests::endAsRequested() {
-  if (!programRunning()) return;
-  HostEndSession();
-  closeModalWindows();
-}
-
-// Qt ends the process with exit() when the display connection breaks, from
-// the event loop, and possibly after a signal or the session has already
-// ended the program: there is one end, whichever came first, and the rest of
-// exit() never runs while the backend is up, since it would take the core's
-// tables down under the objects still using them.
-void EndRequests::endAfterDisplayLost() {
-  if (!g_display) {
-    if (g_endedWith) {
-      std::fflush(nullptr);
-      std::_Exit(*g_endedWith);
-    }
-    return;  // an ordinary exit, after the toolkit is gone
-  }
-  if (programRunning()) endWithoutDisplay();
-  std::fflush(nullptr);
-  std::_Exit(programStarted() ? 0 : kDisplayLostAtStartStatus);
-}
-
-void EndRequests::endWithoutDisplay() {
-  static LostDisplay lost(g_display->frameExtents(0, WS_CAPTION), g_display->frameExtents(0, WS_BORDER),
-                          g_display->screenSize());
-  CurrentPlatform().display = &lost;
-  lost.logError("the display connection is gone; saving settings before the end");
-  HostEndSession();
+  end_->post(EndReason::Signal);
 }
 
 StatusThroughTeardown::~StatusThroughTeardown() { g_endedWith.reset(); }
-
-void StatusThroughTeardown::programEndedWith(int status) { g_endedWith = status; }
 
 }  // namespace lumbra::linuxp

@@ -76,6 +76,8 @@ LinuxBackend::LinuxBackend()
   endRequests_ = std::make_unique<EndRequests>(display_.get());
 }
 
+void LinuxBackend::programEndedWith(int status) { endRequests_->programEndedWith(status); }
+
 LinuxBackend::~LinuxBackend() {
   endRequests_.reset();
   uninstall();

@@ -36,6 +36,10 @@ class LinuxBackend : public Backend {
   LinuxBackend();
   ~LinuxBackend() override;
 
+  // The program's loop has ended with `status`, which the process ends
+  // with even when the display is lost during the teardown.
+  void programEndedWith(int status);
+
  private:
   std::unique_ptr<QtEventHost> events_;
   std::unique_ptr<QtDisplay> display_;

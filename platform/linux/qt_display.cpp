@@ -420,11 +420,7 @@ void QtDisplay::writeMenuFor(QMenu* menu, HWND owner, const std::vector<HostMenu
                      [owner, command = command] { PostMessageA(owner, WM_COMMAND, command, 0); });
 }
 
-UINT QtDisplay::popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) {
-  if (menuTarget_) {
-    writeMenuFor(menuTarget_, owner, items);
-    return 0;
-  }
+UINT QtDisplay::popupMenu(HWND /*owner*/, const std::vector<HostMenuItem>& items, int x, int y) {
   QMenu menu;
   std::map<QAction*, UINT> commands;
   buildMenu(&menu, items, commands);

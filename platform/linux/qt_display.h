@@ -53,10 +53,10 @@ class QtDisplay : public DisplayHost {
   int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
   void logError(const std::string& text) override;
   UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) override;
-  // While set, a popup menu is not run here but written into `menu` for a
-  // host that shows it itself (a StatusNotifierItem host, over D-Bus); each
-  // item then posts its command to the menu's owner when chosen.
-  void setMenuTarget(QMenu* menu) { menuTarget_ = menu; }
+  // The items written into the menu a host shows itself (a
+  // StatusNotifierItem host, over D-Bus); each posts its command to `owner`
+  // when chosen.
+  static void writeMenuFor(QMenu* menu, HWND owner, const std::vector<HostMenuItem>& items);
   // Called when another client destroys a window the toolkit still holds
   // for us (a pager's or a script's "close"): nothing reaches the program
   // through that window any more.
@@ -71,15 +71,12 @@ class QtDisplay : public DisplayHost {
   // Keeps the frame's top-left where the window model has it while the
   // window manager makes a new frame (a change of decorations, a map).
   void holdFramePos(HostWidget* w);
-  // The menu as a host that shows it itself gets it.
-  static void writeMenuFor(QMenu* menu, HWND owner, const std::vector<HostMenuItem>& items);
   // Tells the window manager whose window this one is (WM_TRANSIENT_FOR),
   // so that it is kept out of window lists and stays with its owner.
   void applyOwner(HostWidget* w);
   std::map<HWND, std::unique_ptr<HostWidget>> widgets_;
   // Null off X11: the toolkit's window flags stand in.
   std::unique_ptr<X11WindowManager> wm_;
-  QMenu* menuTarget_ = nullptr;
   // The frame the window manager would draw around a window, for a titled
   // one and for one with a border only: what it said last (or, for the
   // titled frame, what it estimated before any window was mapped).

@@ -14,6 +14,7 @@
 #include "platform/core/gdi/graphics.h"
 #include "platform/core/text.h"
 #include "platform/core/user/windows.h"
+#include "platform/core/vcl/menus.h"
 #include "platform/linux/qt_display.h"
 #include "platform/linux/qt_event_host.h"
 
@@ -61,9 +62,6 @@ bool statusNotifierHostPresent() {
   return reply.isValid() && reply.value().variant().toBool();
 }
 
-// The tip travels as single-byte text.
-QString tipText(const std::string& tip) { return ToQString(tip); }
-
 }  // namespace
 
 QIcon TrayPicture(HICON h) { return iconOf(picturesOf(h)); }
@@ -84,7 +82,7 @@ void QtNotificationArea::show(Entry& e, const NotifyIconState& state) {
     e.pictures = std::move(pictures);
     e.tray->setIcon(iconOf(e.pictures));
   }
-  QString tip = tipText(state.tip);
+  QString tip = ToQString(state.tip);  // UTF-8, cut on a whole character
   if (tip != e.tip) {
     e.tip = tip;
     e.tray->setToolTip(tip);
@@ -136,11 +134,10 @@ void QtNotificationArea::giveMenu(const Key& key, Entry& e) {
 void QtNotificationArea::writeMenu(const Key& key) {
   auto it = icons_.find(key);
   if (it == icons_.end() || !it->second.menu || it->second.callbackMessage == 0) return;
-  QMenu* menu = it->second.menu.get();
   const auto [window, id] = key;
-  display_->setMenuTarget(menu);
-  SendMessageA(window, it->second.callbackMessage, id, static_cast<LPARAM>(WM_RBUTTONUP));
-  display_->setMenuTarget(nullptr);
+  const std::optional<NotifyIconMenu> asked = NotifyIconMenuOf(window, id);
+  QtDisplay::writeMenuFor(it->second.menu.get(), asked ? asked->owner : 0,
+                          asked ? asked->items : std::vector<HostMenuItem>{});
 }
 
 bool QtNotificationArea::present() { return QSystemTrayIcon::isSystemTrayAvailable(); }

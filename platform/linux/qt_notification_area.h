@@ -8,8 +8,8 @@
 //
 // A StatusNotifierItem host (KDE's tray, GNOME's AppIndicator) shows the
 // icon's menu itself, over D-Bus: there the icon carries a menu that is
-// written afresh each time the host opens it, by handing the icon's window
-// the right click the program would get from the shell. An XEmbed tray
+// written afresh each time the host opens it, from the items the icon's
+// window gives when asked (NotifyIconMenuOf). An XEmbed tray
 // reports the right click as before and the program shows its own menu.
 #pragma once
 
@@ -36,8 +36,8 @@ QIcon TrayPicture(HICON h);
 
 class QtNotificationArea : public NotificationArea {
  public:
-  // `display` writes the menus of a host that shows them itself; without
-  // one, every host gets the right click.
+  // With a display, a host that shows menus itself gets the icon's menu;
+  // without one, every host gets the right click.
   explicit QtNotificationArea(QtDisplay* display = nullptr);
   ~QtNotificationArea() override;
   QtNotificationArea(const QtNotificationArea&) = delete;

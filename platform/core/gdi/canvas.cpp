@@ -69,19 +69,6 @@ void TCanvas::FrameRect(const TRect& r) {
   for (const QRect& side : sides) fill(side, brush_.Color());
 }
 
-void TCanvas::Rectangle(int l, int t, int r, int b) {
-  if (!target_ || r <= l || b <= t) return;
-  if (brush_.Style() != TBrushStyle::bsClear) fill(QRect(l + origin_.x, t + origin_.y, r - l, b - t), brush_.Color());
-  if (pen_.Style() != TPenStyle::psClear) {
-    int w = std::max(1, pen_.Width());
-    int x = l + origin_.x, y = t + origin_.y;
-    fill(QRect(x, y, r - l, w), pen_.Color());
-    fill(QRect(x, y + (b - t) - w, r - l, w), pen_.Color());
-    fill(QRect(x, y, w, b - t), pen_.Color());
-    fill(QRect(x + (r - l) - w, y, w, b - t), pen_.Color());
-  }
-}
-
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
   if (!target_ || points.empty()) return;
   QPainter& p = painter();
@@ -154,12 +141,6 @@ void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
   if (!target_ || graphic.Empty()) return;
   QPainter& p = painter();
   p.drawImage(QPoint(x + origin_.x, y + origin_.y), graphic.Image());
-}
-
-void TCanvas::StretchDraw(const TRect& r, const TGraphic& graphic) {
-  if (!target_ || graphic.Empty()) return;
-  QPainter& p = painter();
-  p.drawImage(QRect(r.left + origin_.x, r.top + origin_.y, r.width(), r.height()), graphic.Image());
 }
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& srcRect) {

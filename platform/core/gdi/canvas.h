@@ -55,7 +55,6 @@ class TCanvas : public TPersistent {
   void MoveTo(int x, int y);
   void LineTo(int x, int y);
   POINT PenPos() const { return penPos_; }
-  void Rectangle(int l, int t, int r, int b);
   void FillRect(const TRect& r);
   void FrameRect(const TRect& r);
   void Polygon(const std::vector<TPoint>& points);
@@ -66,7 +65,6 @@ class TCanvas : public TPersistent {
   // DrawTextA: '&' marks the next character as underlined unless DT_NOPREFIX.
   int DrawText(const std::string& text, TRect& r, UINT format);
   void Draw(int x, int y, const TGraphic& graphic);
-  void StretchDraw(const TRect& r, const TGraphic& graphic);
   // Copies srcRect of source (which may be this canvas) into dest.
   void CopyRect(const TRect& dest, TCanvas& source, const TRect& srcRect);
 

@@ -39,6 +39,13 @@ constexpr UINT NIF_TIP = 4;
 // notification area, the record's cbSize is not 88, or the provider refuses.
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data);
 
+// Sent to an icon's window when a notification-area host that shows the
+// icon's menu itself (a StatusNotifierItem host) opens it: wParam is the
+// icon's id; the answer is the handle of the icon's popup menu, 0 when it
+// has none (NotifyIconMenuOf, menus.h). A message of the system's range
+// that Windows never sends.
+constexpr UINT WM_NOTIFYICONMENU = 0x03F0;
+
 // Whether the desktop has a notification area for icons to go to: a
 // program minimized with its taskbar button put away can come back from
 // nowhere else.

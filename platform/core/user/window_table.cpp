@@ -22,7 +22,6 @@ constexpr HWND kFirstWindowHandle = 0x10010;
 struct WindowTable {
   std::unordered_map<HWND, WindowRecord> windows;
   std::vector<HWND> zorder;  // topmost first
-  std::unordered_map<std::string, WNDPROC> classes;
   std::unordered_map<WNDPROC, WindowProcFn> procs;
   WNDPROC nextProc = 0x1000;
   HandleCounter handles{kFirstWindowHandle};
@@ -117,12 +116,6 @@ LRESULT DefWindowProcA(HWND h, UINT msg, WPARAM w, LPARAM /*l*/) {
   }
 }
 
-BOOL RegisterClassA(const WNDCLASSA& wc) {
-  if (wc.lpszClassName.empty()) return FALSE;
-  windowTable().classes[wc.lpszClassName] = wc.lpfnWndProc;
-  return TRUE;
-}
-
 HWND CreateWindowExA(DWORD exStyle, const std::string& className, const std::string& caption, DWORD style, int x, int y,
                      int width, int height, HostWindowKind kind) {
   WindowRecord w;
@@ -131,8 +124,6 @@ HWND CreateWindowExA(DWORD exStyle, const std::string& className, const std::str
   w.caption = caption;
   w.style = style & ~WS_VISIBLE;
   w.exStyle = exStyle & ~WS_EX_TOPMOST;
-  auto cls = windowTable().classes.find(className);
-  w.proc = cls == windowTable().classes.end() ? 0 : cls->second;
   w.outer = RECT{x, y, x + width, y + height};
   w.kind = kind;
   HWND h = w.handle;
@@ -345,11 +336,6 @@ void SetTaskbarStandIn(HWND carrier, HWND standIn) {
       if (w.owner == carrier && h != standIn) d->setOwner(h, standIn);
 }
 
-HWND TaskbarCarrierOf(HWND standIn) {
-  auto* s = FindWindowRecord(standIn);
-  return s ? s->carrier : 0;
-}
-
 BOOL IsWindowVisible(HWND h) {
   auto* w = FindWindowRecord(h);
   if (!w) return ShellWindowVisible(h);
@@ -398,10 +384,6 @@ BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT f
   if (flags & SWP_SHOWWINDOW) ShowWindow(h, SW_SHOWNA);
   if (flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
   return TRUE;
-}
-
-BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL /*repaint*/) {
-  return SetWindowPos(h, 0, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL GetWindowRect(HWND h, RECT* r) {

@@ -32,12 +32,6 @@ void FreeWindowProc(WNDPROC proc);
 LRESULT CallWindowProcA(WNDPROC proc, HWND h, UINT msg, WPARAM w, LPARAM l);
 LRESULT DefWindowProcA(HWND h, UINT msg, WPARAM w, LPARAM l);
 
-struct WNDCLASSA {
-  std::string lpszClassName;
-  WNDPROC lpfnWndProc = 0;
-};
-BOOL RegisterClassA(const WNDCLASSA& wc);
-
 // Creates a top-level window. `kind` says what it is to the window system;
 // geometry is the outer rectangle in screen coordinates.
 HWND CreateWindowExA(DWORD exStyle, const std::string& className, const std::string& caption, DWORD style, int x, int y,
@@ -69,14 +63,11 @@ BOOL IsWindowVisible(HWND h);
 // minimizing and restoring of the stand-in reach the carrier as its system
 // commands.
 void SetTaskbarStandIn(HWND carrier, HWND standIn);
-// The carrier a window stands in for; 0 when none.
-HWND TaskbarCarrierOf(HWND standIn);
 BOOL IsIconic(HWND h);
 // Calls the window's procedure at once.
 LRESULT SendMessageA(HWND h, UINT msg, WPARAM w, LPARAM l);
 
 BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
-BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND h, RECT* r);
 BOOL GetClientRect(HWND h, RECT* r);
 // Sets the client size keeping the outer top-left in place.

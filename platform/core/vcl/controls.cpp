@@ -428,9 +428,4 @@ void DrawEdgeSunken(TCanvas& canvas, TRect& rect) {
   Frame3D(canvas, rect, cl3DDkShadow, cl3DLight, 1);
 }
 
-void DrawEdgeRaised(TCanvas& canvas, TRect& rect) {
-  Frame3D(canvas, rect, cl3DLight, cl3DDkShadow, 1);
-  Frame3D(canvas, rect, clBtnHighlight, clBtnShadow, 1);
-}
-
 }  // namespace lumbra

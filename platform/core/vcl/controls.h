@@ -253,9 +253,7 @@ inline UINT AlignmentFormat(TAlignment a) {
 // Paints a Windows 95 3-D frame (Frame3D): top-left in the first colour,
 // bottom-right in the second; shrinks the rectangle by `width`.
 void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width);
-// Draws the two-pixel sunken edge of a client edge or the raised edge of a
-// button, the way DrawEdge does.
+// Draws the two-pixel sunken edge of a client edge, the way DrawEdge does.
 void DrawEdgeSunken(TCanvas& canvas, TRect& rect);
-void DrawEdgeRaised(TCanvas& canvas, TRect& rect);
 
 }  // namespace lumbra

@@ -31,13 +31,6 @@ void TEdit::SetCtl3D(bool v) {
 int TEdit::SelStart() const { return std::min(caret_, anchor_); }
 int TEdit::SelLength() const { return std::abs(caret_ - anchor_); }
 
-void TEdit::SetSelStart(int pos) {
-  pos = std::clamp(pos, 0, static_cast<int>(Text().size()));
-  caret_ = anchor_ = pos;
-  scrollToCaret();
-  Invalidate();
-}
-
 void TEdit::SetSelLength(int n) {
   int start = SelStart();
   anchor_ = start;

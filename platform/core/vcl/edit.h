@@ -29,7 +29,6 @@ class TEdit : public TWinControl {
 
   int SelStart() const;
   int SelLength() const;
-  void SetSelStart(int pos);
   void SetSelLength(int n);
   std::string SelText() const;
   void SelectAll();

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/core/handle_counter.h"
 #include "platform/core/platform.h"
 #include "platform/core/reset.h"
+#include "platform/core/user/shellapi.h"
 #include "platform/core/user/windows.h"
 
 namespace lumbra {
 
 namespace {
+
+constexpr HMENU kFirstMenuHandle = 0x0B000010;
 
 // Command numbers name items while a menu is open and until its command
 // arrives; the popup list window turns WM_COMMAND into the item's click.
@@ -18,6 +22,8 @@ struct MenuState {
   UINT next = 100;
   HWND window = 0;
   WNDPROC proc = 0;
+  HandleCounter handles{kFirstMenuHandle};
+  std::unordered_map<HMENU, TPopupMenu*> menus;
 };
 
 MenuState& menuState() {
@@ -93,9 +99,12 @@ TMenuItem* TMenuItem::FindCommand(UINT command) {
   return nullptr;
 }
 
-TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), items_(std::make_unique<TMenuItem>(nullptr)) {}
+TPopupMenu::TPopupMenu(TComponent* owner)
+    : TComponent(owner), items_(std::make_unique<TMenuItem>(nullptr)), handle_(menuState().handles.Take()) {
+  menuState().menus[handle_] = this;
+}
 
-TPopupMenu::~TPopupMenu() = default;
+TPopupMenu::~TPopupMenu() { menuState().menus.erase(handle_); }
 
 std::vector<HostMenuItem> TPopupMenu::HostItems() const {
   std::vector<HostMenuItem> out;
@@ -108,6 +117,22 @@ void TPopupMenu::Popup(int x, int y) {
   HWND owner = popupListWindow();
   UINT chosen = CurrentPlatform().display->popupMenu(owner, HostItems(), x, y);
   if (chosen != 0 && items_->FindCommand(chosen)) PostMessageA(owner, WM_COMMAND, chosen, 0);
+}
+
+void TPopupMenu::PopupInto(NotifyIconMenu& menu) {
+  if (OnPopup) OnPopup(this);
+  menu.owner = popupListWindow();
+  menu.items = HostItems();
+}
+
+std::optional<NotifyIconMenu> NotifyIconMenuOf(HWND window, UINT id) {
+  if (!IsWindow(window)) return std::nullopt;
+  const auto handle = static_cast<HMENU>(SendMessageA(window, WM_NOTIFYICONMENU, id, 0));
+  auto it = menuState().menus.find(handle);
+  if (handle == 0 || it == menuState().menus.end()) return std::nullopt;
+  NotifyIconMenu menu;
+  it->second->PopupInto(menu);
+  return menu;
 }
 
 void ResetMenuState() { menuState() = MenuState{}; }

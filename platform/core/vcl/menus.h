@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "platform/core/providers.h"
 #include "platform/core/vcl/classes.h"
 
@@ -54,6 +56,12 @@ class TMenuItem : public TComponent {
   TMenuItem* parent_ = nullptr;
 };
 
+// A menu as a notification-area host that shows it itself gets it.
+struct NotifyIconMenu {
+  HWND owner = 0;  // where the chosen item's command is posted (WM_COMMAND)
+  std::vector<HostMenuItem> items;
+};
+
 class TPopupMenu : public TComponent {
  public:
   explicit TPopupMenu(TComponent* owner);
@@ -71,6 +79,12 @@ class TPopupMenu : public TComponent {
   // chosen item's OnClick runs when the posted command is served.
   virtual void Popup(int x, int y);
 
+  // The same for a notification-area host that shows the menu itself: it
+  // gets the items, and the chosen item's OnClick runs when the command it
+  // posts to `owner` is served. Nothing is shown here, nothing is waited for.
+  void PopupInto(NotifyIconMenu& menu);
+  HMENU Handle() const { return handle_; }
+
   // What the window system is given to show.
   std::vector<HostMenuItem> HostItems() const;
 
@@ -78,6 +92,12 @@ class TPopupMenu : public TComponent {
   std::unique_ptr<TMenuItem> items_;
   TComponent* popupComponent_ = nullptr;
   bool autoPopup_ = true;
+  HMENU handle_;
 };
+
+// The menu of the notification-area icon (window, id), asked of the icon's
+// window (WM_NOTIFYICONMENU) and given as its OnPopup leaves it; none when
+// the window has no menu to give.
+std::optional<NotifyIconMenu> NotifyIconMenuOf(HWND window, UINT id);
 
 }  // namespace lumbra
