@@ -333,23 +333,31 @@ TEST_F(Commands, AltShiftF4DoesNotShowTheAboutWindow) {
   EXPECT_FALSE(Form2->Visible());
 }
 
-// Shift+F10 and the Menu key ask for the menu without a mouse position: it
-// opens at the window's top-left, whichever control has the focus.
-TEST_F(Commands, ContextMenuKeysOpenThePopupMenuAtTheWindowsTopLeft) {
-  struct Case {
-    const char* what;
+// Shift+F10 and the Menu key ask for the menu without a mouse position when
+// let go: it opens at the window's top-left, whichever control has the focus.
+TEST_F(Commands, ContextMenuKeysOpenThePopupMenuAtTheWindowsTopLeftWhenReleased) {
+  struct Key {
     UINT msg;
     WORD key;
     TShiftState shift;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
     bool opens;
   };
   const Case cases[] = {
-      {"Menu key", WM_KEYUP, VK_APPS, 0, true},
-      {"Shift+F10", WM_KEYUP, VK_F10, ssShift, true},
-      {"Shift+F10 as a system key", WM_SYSKEYUP, VK_F10, ssShift, true},
-      {"F10 alone", WM_KEYUP, VK_F10, 0, false},
-      {"Shift+F9", WM_KEYUP, VK_F10 - 1, ssShift, false},
-      {"Menu key pressed, not yet released", WM_KEYDOWN, VK_APPS, 0, false},
+      {"Menu key", {{WM_KEYDOWN, VK_APPS, 0}, {WM_KEYUP, VK_APPS, 0}}, true},
+      {"Shift+F10", {{WM_KEYDOWN, VK_F10, ssShift}, {WM_KEYUP, VK_F10, ssShift}}, true},
+      {"Shift let go first",
+       {{WM_KEYDOWN, VK_SHIFT, ssShift}, {WM_KEYDOWN, VK_F10, ssShift}, {WM_KEYUP, VK_SHIFT, 0}, {WM_KEYUP, VK_F10, 0}},
+       true},
+      {"Shift+F10 as system keys", {{WM_SYSKEYDOWN, VK_F10, ssShift}, {WM_SYSKEYUP, VK_F10, ssShift}}, true},
+      {"F10 alone", {{WM_KEYDOWN, VK_F10, 0}, {WM_KEYUP, VK_F10, ssShift}}, false},
+      {"Shift+F9", {{WM_KEYDOWN, VK_F10 - 1, ssShift}, {WM_KEYUP, VK_F10 - 1, ssShift}}, false},
+      {"Menu key still held", {{WM_KEYDOWN, VK_APPS, 0}}, false},
+      {"another key between", {{WM_KEYDOWN, VK_APPS, 0}, {WM_KEYDOWN, 'A', 0}, {WM_KEYUP, VK_APPS, 0}}, false},
+      {"a release alone", {{WM_KEYUP, VK_APPS, 0}}, false},
   };
   POINT corner = Form1->ClientToScreen(POINT{0, 0});
   for (bool editFocused : {false, true}) {
@@ -357,12 +365,14 @@ TEST_F(Commands, ContextMenuKeysOpenThePopupMenuAtTheWindowsTopLeft) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (editFocused ? " (interval box focused)" : ""));
       m.display.popups.clear();
-      HostSendMessage(Form1->Handle(), c.msg, c.key, static_cast<LPARAM>(c.shift));
+      for (const Key& k : c.keys) HostSendMessage(Form1->Handle(), k.msg, k.key, static_cast<LPARAM>(k.shift));
       ASSERT_EQ(m.display.popups.size(), c.opens ? 1u : 0u);
-      if (!c.opens) continue;
-      EXPECT_EQ(m.display.popups[0].x, corner.x);
-      EXPECT_EQ(m.display.popups[0].y, corner.y);
-      EXPECT_EQ(m.display.popups[0].items.size(), Form1->pop->HostItems().size());
+      if (c.opens) {
+        EXPECT_EQ(m.display.popups[0].x, corner.x);
+        EXPECT_EQ(m.display.popups[0].y, corner.y);
+        EXPECT_EQ(m.display.popups[0].items.size(), Form1->pop->HostItems().size());
+      }
+      HostSendMessage(Form1->Handle(), WM_KEYUP, VK_APPS, 0);  // nothing held over to the next case
     }
   }
 }

@@ -7,8 +7,9 @@ and tint2's tray (main_session), the tray over D-Bus and the gauges against
 the machine (tray_session), a bad machine registration value
 (bad_machine_session), the settings kept between runs (settings_session),
 the splash and about window (about_session), the window's commands
-(commands_session), the program as installed (installed_session), and a
-network link (link_session).
+(commands_session), the program as installed (installed_session), a
+network link (link_session), and the window as a screen reader reads it
+(accessibility_session).
 
 Needs DISPLAY and a session bus (a desktop from scripts/desktop-lib.sh) and
 prints one line per check:
@@ -25,6 +26,7 @@ import os
 import sys
 
 from about_session import ABOUT_CHECKS, ABOUT_NEEDED_BY, AboutSession
+from accessibility_session import ACCESSIBILITY_CHECKS, ACCESSIBILITY_NEEDED_BY, AccessibilitySession
 from bad_machine_session import BAD_MACHINE_CHECKS, BAD_MACHINE_NEEDED_BY, BadMachineSession
 from commands_session import COMMANDS_CHECKS, COMMANDS_NEEDED_BY, CommandsSession
 from e2e_checks import run_session
@@ -46,6 +48,7 @@ SESSIONS = (
     (CommandsSession, COMMANDS_CHECKS, COMMANDS_NEEDED_BY),
     (InstalledSession, INSTALLED_CHECKS, INSTALLED_NEEDED_BY),
     (LinkSession, LINK_CHECKS, LINK_NEEDED_BY),
+    (AccessibilitySession, ACCESSIBILITY_CHECKS, ACCESSIBILITY_NEEDED_BY),
 )
 
 

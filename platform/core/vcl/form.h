@@ -125,6 +125,8 @@ class TCustomForm : public TWinControl {
   TWinControl* activeControl_ = nullptr;
   TControl* captureControl_ = nullptr;
   TControl* mouseControl_ = nullptr;
+  // The context-menu key held down, whose release opens the menu (0: none).
+  WORD contextKey_ = 0;
   bool closing_ = false;
   bool syncing_ = false;
   bool showWhenCreated_ = false;

@@ -158,6 +158,12 @@ void TCustomForm::dispatchKey(UINT msg, WPARAM w, LPARAM l) {
   TShiftState shift = static_cast<TShiftState>(l);
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
     WORD key = static_cast<WORD>(w);
+    bool contextKey = key == VK_APPS || (key == VK_F10 && (shift & ssShift));
+    // A key pressed meanwhile (Shift's repeat aside) takes the request back.
+    if (contextKey)
+      contextKey_ = key;
+    else if (key != VK_SHIFT)
+      contextKey_ = 0;
     if (keyPreview_) KeyDown(key, shift);
     if (key != 0 && activeControl_ && activeControl_ != this) activeControl_->KeyDown(key, shift);
     if (key == VK_TAB) {
@@ -184,10 +190,12 @@ void TCustomForm::dispatchKey(UINT msg, WPARAM w, LPARAM l) {
     WORD key = static_cast<WORD>(w);
     if (keyPreview_) KeyUp(key, shift);
     if (key != 0 && activeControl_ && activeControl_ != this) activeControl_->KeyUp(key, shift);
-    // The context-menu keys, as the window system's default handling turns
-    // them into a context menu request without a mouse position.
-    if (key == VK_APPS || (key == VK_F10 && (shift & ssShift)))
+    // The context-menu keys ask for the menu, without a mouse position,
+    // when they are let go: Shift may already be up by then.
+    if (key != 0 && key == contextKey_) {
+      contextKey_ = 0;
       SendMessageA(handle_, WM_CONTEXTMENU, handle_, kNoMousePosition);
+    }
   } else if (msg == WM_CHAR) {
     char ch = static_cast<char>(w);
     if (keyPreview_) KeyPress(ch);
