@@ -1,15 +1,18 @@
 """The window as a screen reader reads it: the accessibility bus started on
 a private session bus of the session's own and marked on (org.a11y.Status
 IsEnabled, as a screen reader sets it), the tree read and its actions run
-over AT-SPI by tests/e2e/atspi_tree.py; and the context-menu keys."""
+over AT-SPI by tests/e2e/atspi_tree.py; what Orca speaks for the gauges in
+its flat review (speech goes to its debug log: no speech server runs); and
+the context-menu keys."""
 import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import time
 
-from e2e_checks import CheckFailed, CheckSkipped, START_TIMEOUT, STEP_TIMEOUT, run, wait_for
+from e2e_checks import CheckFailed, CheckSkipped, START_TIMEOUT, STEP_TIMEOUT, read_text, run, wait_for
 from e2e_session import Session
 from x_queries import screenshot, wininfo
 
@@ -23,6 +26,12 @@ WIDE_CLIENT_WIDTH = 389
 RIGHT_CLICK_FROM_RIGHT = (76, 195)
 ABOUT_NAME = "LUMBRA '98 Deluxe"
 ABOUT_WINDOW_TEXT = "A:LSKDHIA;sli"
+# Orca's flat review, from the window's top, one line a key (keypad keys of
+# its desktop layout): the gauges are on the second to fifth lines.
+ORCA_FLAT_REVIEW = ["KP_Subtract"] + ["KP_9"] * 5
+# "SPEECH OUTPUT: 'USER progress bar 2 percent.'" in Orca's debug log.
+ORCA_GAUGE = re.compile(r"SPEECH OUTPUT: '(\w+) progress bar (\d+) percent\.'")
+ORCA_LABELS = {"GDI": "GDI", "USER": "User", "SYS": "System", "MEM": "Memory"}
 # "GDI Resources Free 80 %": the bar shows what is in use.
 FREE_FIGURE = re.compile(r"Resources Free (\d+) %$")
 
@@ -166,6 +175,42 @@ class AccessibilitySession(Session):
             raise CheckFailed("Escape left the menu of %s open" % " ".join(args))
         return menu["abs_x"], menu["abs_y"]
 
+    def check_orca_speaks_the_gauges(self):
+        if not shutil.which("orca"):
+            raise CheckSkipped("no orca")
+        log = os.path.join(self.out, "orca.debug")
+        orca_env = dict(self.env)
+        orca_env["HOME"] = os.path.join(self.out, "orca-home")
+        orca = subprocess.Popen(["orca", "--debug-file=" + log], env=orca_env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            if not wait_for(lambda: os.path.exists(log) and "Screen reader on." in read_text(log), START_TIMEOUT):
+                raise CheckFailed("Orca did not come up (see %s)" % log)
+            run("xdotool", "windowactivate", "--sync", str(self.window))
+            if not wait_for(lambda: "SPEECH OUTPUT: 'Lumbra frame" in read_text(log), START_TIMEOUT):
+                raise CheckFailed("Orca said nothing of the window (see %s)" % log)
+            for key in ORCA_FLAT_REVIEW:
+                run("xdotool", "key", key, check=True)
+                time.sleep(0.5)
+            spoken = {}
+            wait_for(lambda: spoken.update({ORCA_LABELS.get(m.group(1)): int(m.group(2)) for m in
+                                            ORCA_GAUGE.finditer(read_text(log))}) or len(spoken) >= 4, STEP_TIMEOUT)
+        finally:
+            orca.terminate()
+            try:
+                orca.wait(timeout=STEP_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                orca.kill()
+                orca.wait()
+        with open(os.path.join(self.out, "orca-speech.txt"), "w") as f:
+            f.write("\n".join(line for line in read_text(log).splitlines() if "SPEECH OUTPUT" in line) + "\n")
+        # The figures are the machine's and move while Orca reads: each bar
+        # is spoken with a percentage, which the tree check holds to the
+        # window's own figures.
+        for name in ORCA_LABELS.values():
+            if name not in spoken or not 0 <= spoken[name] <= 100:
+                raise CheckFailed("Orca did not speak the %s bar with its percentage (heard %r)" % (name, spoken))
+
     def menu_opens_at_the_window(self, key):
         # Where a right click puts the menu, less the click's place in the
         # client area: the window's top-left as the program counts it.
@@ -234,6 +279,7 @@ class AccessibilitySession(Session):
 ACCESSIBILITY_CHECKS = [
     ("a11y-tree-on-the-bus", "check_tree_appears"),
     ("a11y-gauges-read-the-windows-figures", "check_gauges"),
+    ("a11y-orca-speaks-the-gauges", "check_orca_speaks_the_gauges"),
     ("a11y-shift-f10-opens-the-menu", "check_shift_f10"),
     ("a11y-menu-key-opens-the-menu", "check_menu_key"),
     ("a11y-more-info-action-widens", "check_more_info_action"),
