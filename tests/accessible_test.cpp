@@ -213,6 +213,13 @@ TEST_F(Accessible, TheAboutWindowIsADialogNamedByItsTitleWithItsTextsAndLink) {
   m.Serve();
   ASSERT_EQ(m.launcher.opened.size(), 1u);
   EXPECT_NE(m.launcher.opened[0].find(Form2->mdURLLabel1->WebPage()), std::string::npos);
+  // Its surface, which a click closes, can be pressed.
+  Node surface = Find(Form2, ROLE_SYSTEM_GROUPING, "");
+  EXPECT_EQ(surface.description, "Click to close");
+  EXPECT_EQ(surface.action, "Press");
+  EXPECT_TRUE(surface.object->DoDefaultAction());
+  m.Serve();
+  EXPECT_FALSE(Form2->Visible());
 }
 
 // Nothing is made or sent while no assistive technology listens; once one
@@ -238,6 +245,12 @@ TEST_F(Accessible, EventsGoOutOnlyWhileSomeoneListensAndNoMoreOftenThanTheBarRep
   Form1->Edit1->SetText("5000");
   EXPECT_EQ(EventsOf(sent), std::vector<DWORD>{EVENT_OBJECT_VALUECHANGE});
   EXPECT_EQ(EventsOf(tx), (std::vector<DWORD>{EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE}));
+
+  // The focus is told even of an object nobody has read yet.
+  Form1->FocusControl(Form1->Button1);
+  ASSERT_FALSE(m.display.accessibleEvents.empty());
+  EXPECT_EQ(m.display.accessibleEvents.back().event, EVENT_OBJECT_FOCUS);
+  EXPECT_EQ(m.display.accessibleEvents.back().object, Form1->Button1->Accessible());
 
   Form2->Show();
   std::vector<Node> about = Tree(Form2);

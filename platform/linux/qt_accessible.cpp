@@ -314,6 +314,13 @@ void QtAccessibleTree::event(DWORD event, QWidget* window, AccessibleObject* obj
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
     return;
   }
+  if (event == EVENT_OBJECT_FOCUS) {
+    if (QAccessibleInterface* focused = interfaceFor(object, window)) {
+      QAccessibleEvent e(focused, QAccessible::Focus);
+      QAccessible::updateAccessibility(&e);
+    }
+    return;
+  }
   QAccessibleInterface* target = nullptr;
   auto it = interfaces_.find(object);
   if (it != interfaces_.end())

@@ -263,6 +263,11 @@ class AccessibilitySession(Session):
         with open(os.path.join(self.out, "tree-about.txt"), "w") as f:
             f.write("\n".join(outline(tree)) + "\n")
         screenshot(os.path.join(self.out, "about.png"))
+        # Its surface, which a click closes, can be pressed.
+        self.atspi("act", "panel", "")
+        if not wait_for(lambda: "showing" not in (find(self.tree(), "dialog", ABOUT_NAME) or {"states": []})["states"],
+                        STEP_TIMEOUT):
+            raise CheckFailed("the about dialog is still showing after its surface's action")
 
     def stop(self):
         super().stop()

@@ -59,12 +59,13 @@ def node(obj):
     return out
 
 
-def find(obj, role, name):
-    if obj.get_role_name() == role and obj.get_name() == name:
+def find_actionable(obj, role, name):
+    """The first object of that role and name that has an action."""
+    if obj.get_role_name() == role and obj.get_name() == name and obj.get_action_iface() is not None:
         return obj
     for i in range(obj.get_child_count()):
         child = obj.get_child_at_index(i)
-        found = find(child, role, name) if child is not None else None
+        found = find_actionable(child, role, name) if child is not None else None
         if found is not None:
             return found
     return None
@@ -79,8 +80,8 @@ def main():
     if what == "dump":
         print(json.dumps(node(app)))
         return 0
-    target = find(app, sys.argv[3], sys.argv[4])
-    if target is None or target.get_action_iface() is None:
+    target = find_actionable(app, sys.argv[3], sys.argv[4])
+    if target is None:
         print("no object %r named %r with an action" % (sys.argv[3], sys.argv[4]), file=sys.stderr)
         return 1
     target.get_action_iface().do_action(0)

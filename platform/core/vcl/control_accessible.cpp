@@ -81,7 +81,9 @@ std::string TControl::AccessibleAction() const {
   switch (AccessibleRole()) {
     case ROLE_SYSTEM_PUSHBUTTON: return "Press";
     case ROLE_SYSTEM_LINK: return "Jump";
-    default: return {};
+    // Whatever a click does something on can be pressed (the about
+    // window's surface closes it).
+    default: return OnClick ? "Press" : std::string();
   }
 }
 
@@ -99,8 +101,10 @@ AccessibleObject* TControl::Accessible() {
 void TControl::NotifyAccessible(DWORD event) {
   if (!AccessibilityListening()) return;
   // Nothing was ever asked of a control without an object, except its
-  // parent's children, which are read again on the parent's events.
-  if (!accessible_) return;
+  // parent's children, which are read again on the parent's events; the
+  // focus is news even of an object nobody has read yet.
+  if (!accessible_ && event != EVENT_OBJECT_FOCUS) return;
+  Accessible();
   TCustomForm* form = ParentForm();
   NotifyWinEvent(event, form && form->HandleAllocated() ? form->Handle() : 0, accessible_.get());
 }

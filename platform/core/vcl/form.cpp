@@ -161,6 +161,11 @@ void TCustomForm::FocusControl(TWinControl* c) {
     c->FocusChanged(true);
     if (c->OnEnter) c->OnEnter(c);
   }
+  if (old) old->NotifyAccessible(EVENT_OBJECT_STATECHANGE);
+  if (c) {
+    c->NotifyAccessible(EVENT_OBJECT_STATECHANGE);
+    c->NotifyAccessible(EVENT_OBJECT_FOCUS);
+  }
 }
 
 void TCustomForm::ControlDestroyed(TControl* c) {
