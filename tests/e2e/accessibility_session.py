@@ -229,6 +229,18 @@ class AccessibilitySession(Session):
 
     def check_menu_key(self):
         self.menu_opens_at_the_window("Menu")
+        # The menu's mnemonics work as after a right click: "&Expand" widens
+        # the window, and a second time brings it back.
+        narrow = wininfo(self.window)["width"]
+        for width in (WIDE_CLIENT_WIDTH, narrow):
+            run("xdotool", "windowactivate", "--sync", str(self.window))
+            run("xdotool", "key", "--clearmodifiers", "Menu", check=True)
+            if not wait_for(self.popup_menus, STEP_TIMEOUT):
+                raise CheckFailed("the Menu key opened no menu")
+            run("xdotool", "key", "e", check=True)
+            if not wait_for(lambda: wininfo(self.window)["width"] == width, STEP_TIMEOUT):
+                raise CheckFailed("\"&Expand\" by its mnemonic left the client %d wide, not %d" % (
+                    wininfo(self.window)["width"], width))
 
     def check_more_info_action(self):
         self.atspi("act", "push button", "More Info")
@@ -286,7 +298,7 @@ ACCESSIBILITY_CHECKS = [
     ("a11y-gauges-read-the-windows-figures", "check_gauges"),
     ("a11y-orca-speaks-the-gauges", "check_orca_speaks_the_gauges"),
     ("a11y-shift-f10-opens-the-menu", "check_shift_f10"),
-    ("a11y-menu-key-opens-the-menu", "check_menu_key"),
+    ("a11y-menu-key-opens-the-menu-and-its-mnemonics-work", "check_menu_key"),
     ("a11y-more-info-action-widens", "check_more_info_action"),
     ("a11y-about-is-a-dialog", "check_about_dialog"),
     ("a11y-close-exits-cleanly", "check_close_exits_cleanly"),
