@@ -47,6 +47,9 @@ TForm2::TForm2(TComponent* owner) : TForm(owner, "TForm2") {
   SetVisible(true);
   SetKeyPreview(true);
   SetCaption("A:LSKDHIA;sli");
+  // The window text is a marker nobody sees: a reader names the dialog by
+  // the title it shows (set when the title is made).
+  SetAccessibleRole(ROLE_SYSTEM_DIALOG);
   LoadIconResource(Icon(), "lumbra");
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
   OnShow = [this](TObject* sender) { FormShow(sender); };
@@ -84,6 +87,7 @@ void TForm2::CreateControls() {
   LabelEffect2->SetParent(Panel1);
   LabelEffect2->SetBounds(43, 0, 235, 31);
   LabelEffect2->SetCaption("LUMBRA '98 Deluxe");
+  SetAccessibleName(LabelEffect2->Caption());
   // Sunken maroon with a red and a white layer, as the main window's title
   // band. The single writes pass through the custom style and scheme before
   // the preset is named, and the font comes last: a custom scheme written

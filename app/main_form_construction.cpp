@@ -158,12 +158,14 @@ void TForm1::CreateGauges() {
     TGauge** gauge;
     const char* gaugeName;
     TColor fore;
+    // What the bar shows, as a screen reader names it.
+    const char* shows;
   };
   const Row rows[] = {
-      {&Label4, "Label4", 10, 48, "GDI", &Panel8, "Panel8", 41, &Gauge1, "Gauge1", clBlack},
-      {&Label5, "Label5", 3, 76, "USER", &Panel9, "Panel9", 68, &Gauge2, "Gauge2", clBlack},
-      {&Label6, "Label6", 8, 102, "SYS", &Panel10, "Panel10", 95, &Gauge3, "Gauge3", clBlack},
-      {&Label1, "Label1", 9, 129, "MEM", &Panel1, "Panel1", 123, &Gauge4, "Gauge4", clBlue},
+      {&Label4, "Label4", 10, 48, "GDI", &Panel8, "Panel8", 41, &Gauge1, "Gauge1", clBlack, "GDI"},
+      {&Label5, "Label5", 3, 76, "USER", &Panel9, "Panel9", 68, &Gauge2, "Gauge2", clBlack, "User"},
+      {&Label6, "Label6", 8, 102, "SYS", &Panel10, "Panel10", 95, &Gauge3, "Gauge3", clBlack, "System"},
+      {&Label1, "Label1", 9, 129, "MEM", &Panel1, "Panel1", 123, &Gauge4, "Gauge4", clBlue, "Memory"},
   };
   for (const Row& r : rows) {
     *r.label = label(this, threed, r.labelName, r.lx, r.ly, r.caption);
@@ -180,6 +182,7 @@ void TForm1::CreateGauges() {
     g->SetBackColor(clBlack);
     g->SetForeColor(r.fore);
     g->SetProgress(0);
+    g->SetAccessibleName(r.shows);
     *r.gauge = g;
   }
 }
@@ -212,13 +215,18 @@ void TForm1::CreateModemMeterAndLamps() {
     const char* name;
     int l, w;
     const char* caption;
+    // The colour it shows while lit (the modem presentation sets it).
+    TColor lit;
   };
-  const Lamp lamps[] = {{&tx, "tx", 1, 40, "TX"}, {&rx, "rx", 41, 40, "RX"}, {&cd, "cd", 81, 42, "CD"}};
+  const Lamp lamps[] = {
+      {&tx, "tx", 1, 40, "TX", clLime}, {&rx, "rx", 41, 40, "RX", clRed}, {&cd, "cd", 81, 42, "CD", clYellow}};
   for (const Lamp& lp : lamps) {
     *lp.lamp = panel(this, Panel11, lp.name, lp.l, 1, lp.w, 16);
     (*lp.lamp)->SetAlign(TAlign::alLeft);
     (*lp.lamp)->SetBevelInner(TBevelCut::bvLowered);
     (*lp.lamp)->SetCaption(lp.caption);
+    (*lp.lamp)->SetAccessibleRole(ROLE_SYSTEM_INDICATOR);
+    (*lp.lamp)->SetAccessibleLitColor(lp.lit);
   }
   cd->SetColor(clRed);
 }

@@ -3,10 +3,16 @@
 // gauges, one icon file read from disk and the tooltip sent to the tray.
 // Runs on Qt's offscreen platform (no display needed); the tray is then
 // absent, so the last step costs the comparison, not the D-Bus/X call.
+// With a screen reader (reader:1) the tick also tells it of each change over
+// AT-SPI: that needs a display and the accessibility bus marked on
+// (bench/a11y_tick.sh starts both).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -31,9 +37,30 @@ double threadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// How long Qt's bridge may take to hear that the accessibility bus is on.
+constexpr int kBridgeWaitMs = 5000;
+
+// What a screen reader does when it first looks at the program: it reads
+// every object of every window, which makes their interfaces.
+void readTree(QAccessibleInterface* iface) {
+  if (!iface) return;
+  (void)iface->text(QAccessible::Name);
+  for (int i = 0; i < iface->childCount(); ++i) readTree(iface->child(i));
+}
+
+bool readerListening() {
+  QElapsedTimer waited;
+  waited.start();
+  while (!QAccessible::isActive() && waited.elapsed() < kBridgeWaitMs) QApplication::processEvents();
+  if (!QAccessible::isActive()) return false;
+  for (QWidget* w : QApplication::topLevelWidgets()) readTree(QAccessible::queryAccessibleInterface(w));
+  return true;
+}
+
 void BM_SamplingTick(benchmark::State& state) {
   using namespace lumbra;
   const bool cold = state.range(0) != 0;
+  const bool reader = state.range(1) != 0;
   // The icon files are read by bare name from the working directory.
   fs::path dir = fs::temp_directory_path() / ("lumbra-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -46,23 +73,40 @@ void BM_SamplingTick(benchmark::State& state) {
     Application()->Initialize();
     Application()->CreateForm(Form1);
     Form1->Timer1->SetEnabled(false);  // ticks are driven by the benchmark
-    for (auto _ : state) {
-      if (!cold) {
+    if (reader) Form1->Show();
+    if (reader && !readerListening()) {
+      state.SkipWithError("no screen reader's bus: run under bench/a11y_tick.sh");
+    } else {
+      for (auto _ : state) {
+        if (!cold) {
+          Form1->Timer1Timer(nullptr);
+          continue;
+        }
+        ::usleep(100000);
+        const double start = threadCpuSeconds();
         Form1->Timer1Timer(nullptr);
-        continue;
+        state.SetIterationTime(threadCpuSeconds() - start);
       }
-      ::usleep(100000);
-      const double start = threadCpuSeconds();
-      Form1->Timer1Timer(nullptr);
-      state.SetIterationTime(threadCpuSeconds() - start);
     }
     Form1 = nullptr;
   }
   fs::current_path(old);
   fs::remove_all(dir);
 }
-BENCHMARK(BM_SamplingTick)->Arg(0)->ArgName("cold")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SamplingTick)->Arg(1)->ArgName("cold")->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingTick)->Args({0, 0})->ArgNames({"cold", "reader"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingTick)
+    ->Args({1, 0})
+    ->ArgNames({"cold", "reader"})
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingTick)->Args({0, 1})->ArgNames({"cold", "reader"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingTick)
+    ->Args({1, 1})
+    ->ArgNames({"cold", "reader"})
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 // The traffic meter's one-second tick on the Linux backend, by the link it
 // watches: 0 the dial-up scan for pppd (none running), 1 an interface named

@@ -308,4 +308,8 @@ void TLabelEffect::Paint(TCanvas& canvas) {
   if (angle_ != 0) RotateCanvasFont(canvas, 0);
 }
 
+DWORD TLabelEffect::AccessibleRole() const {
+  return ExplicitAccessibleRole().value_or(asButton_ ? ROLE_SYSTEM_PUSHBUTTON : TLabel::AccessibleRole());
+}
+
 }  // namespace lumbra

@@ -66,6 +66,8 @@ class TLabelEffect : public TLabel {
   void SetColourScheme(TColourScheme v);
   bool AsButton() const { return asButton_; }
   void SetAsButton(bool v);
+  // A label that works as a button is a push button to a screen reader.
+  DWORD AccessibleRole() const override;
   TAngleRange Angle() const { return angle_; }
   void SetAngle(TAngleRange v);
 

@@ -87,4 +87,8 @@ void TmdURLLabel::OpenWebPage() {
   ShellExecuteA(0, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+DWORD TmdURLLabel::AccessibleRole() const {
+  return ExplicitAccessibleRole().value_or(LinkMode() ? ROLE_SYSTEM_LINK : TLabel::AccessibleRole());
+}
+
 }  // namespace lumbra

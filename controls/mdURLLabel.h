@@ -61,6 +61,8 @@ class TmdURLLabel : public TLabel {
 
   // OnClick first; then, in link mode, the address is opened.
   void Click() override;
+  // In link mode a link, whose action opens it as a click does.
+  DWORD AccessibleRole() const override;
 
  protected:
   void UpdateCaption();

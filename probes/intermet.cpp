@@ -167,6 +167,7 @@ void TInterMeter::MeterTick(TObject* /*Sender*/) {
   AddSample(counters);
   TakeCounters(counters, events);
   RaiseStateEvent(events);
+  NotifyAccessible(EVENT_OBJECT_DESCRIPTIONCHANGE);
   // Every tick that ran ends with a scan, whatever happened.
   if (OnScan) OnScan();
 }
@@ -336,6 +337,19 @@ void TInterMeter::PaintTo(QImage& image) {
   TCanvas canvas(&image);
   Paint(canvas);
   canvas.Flush();
+}
+
+// ---------------------------------------------------------------- to a reader
+
+DWORD TInterMeter::AccessibleRole() const { return ExplicitAccessibleRole().value_or(ROLE_SYSTEM_GRAPHIC); }
+
+// The newest column as the graph draws it: received bytes in the high part
+// of the sample, sent bytes in the low part, over one tick of a second.
+std::string TInterMeter::AccessibleDescription() const {
+  if (!FConnected) return "No connection";
+  std::int32_t v = Samples[static_cast<std::size_t>(SampleIndex)];
+  return "Receiving " + std::to_string(v / kReceivedWeight) + " bytes/s, sending " +
+         std::to_string(v % kReceivedWeight) + " bytes/s";
 }
 
 }  // namespace lumbra

@@ -79,6 +79,10 @@ class TInterMeter : public TPanel {
   // Paints the control into an image of its own size (tests, previews).
   void PaintTo(QImage& image);
 
+  // A picture to a screen reader, described by the last tick's traffic.
+  DWORD AccessibleRole() const override;
+  std::string AccessibleDescription() const override;
+
  protected:
   HWND FindStatusWindow();
   void ReadCounters(std::int32_t& speed, std::int32_t& received, std::int32_t& sent);

@@ -23,6 +23,9 @@ PACKAGES=(
   python3 iproute2 util-linux
   # the tray menu as a StatusNotifierItem host reads it over D-Bus (gdbus)
   libglib2.0-bin
+  # the accessible tree read over AT-SPI, as a screen reader reads it, and
+  # what Orca speaks of it
+  at-spi2-core gir1.2-atspi-2.0 python3-gi orca
   # the desktops people run, started headless for the end-to-end checks:
   # Xfce, KDE Plasma on X11, GNOME on X11 and on Wayland with XWayland
   xfwm4 xfce4-panel xfconf

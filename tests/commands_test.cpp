@@ -1,6 +1,6 @@
 // The main window's commands on the simulated machine: the text buttons,
 // the popup menu's items, the tray icon's click, dragging by the title band
-// and Alt+F4.
+// Alt+F4 and the context-menu keys.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -331,6 +331,59 @@ TEST_F(Commands, AltF4ShowsTheAboutWindowForAMomentAndTheWindowCloses) {
 TEST_F(Commands, AltShiftF4DoesNotShowTheAboutWindow) {
   HostSendMessage(Form1->Handle(), WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(ssAlt | ssShift));
   EXPECT_FALSE(Form2->Visible());
+}
+
+// Shift+F10 and the Menu key ask for the menu without a mouse position when
+// let go: it opens at the window's top-left, whichever control has the focus.
+TEST_F(Commands, ContextMenuKeysOpenThePopupMenuAtTheWindowsTopLeftWhenReleased) {
+  struct Key {
+    UINT msg;
+    WORD key;
+    TShiftState shift;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"Menu key", {{WM_KEYDOWN, VK_APPS, 0}, {WM_KEYUP, VK_APPS, 0}}, true},
+      {"Shift+F10", {{WM_KEYDOWN, VK_F10, ssShift}, {WM_KEYUP, VK_F10, ssShift}}, true},
+      {"Shift let go first",
+       {{WM_KEYDOWN, VK_SHIFT, ssShift}, {WM_KEYDOWN, VK_F10, ssShift}, {WM_KEYUP, VK_SHIFT, 0}, {WM_KEYUP, VK_F10, 0}},
+       true},
+      {"Shift+F10 as system keys", {{WM_SYSKEYDOWN, VK_F10, ssShift}, {WM_SYSKEYUP, VK_F10, ssShift}}, true},
+      {"F10 alone", {{WM_KEYDOWN, VK_F10, 0}, {WM_KEYUP, VK_F10, ssShift}}, false},
+      {"Shift+F9", {{WM_KEYDOWN, VK_F10 - 1, ssShift}, {WM_KEYUP, VK_F10 - 1, ssShift}}, false},
+      {"Menu key still held", {{WM_KEYDOWN, VK_APPS, 0}}, false},
+      {"another key between", {{WM_KEYDOWN, VK_APPS, 0}, {WM_KEYDOWN, 'A', 0}, {WM_KEYUP, VK_APPS, 0}}, false},
+      {"a release alone", {{WM_KEYUP, VK_APPS, 0}}, false},
+  };
+  POINT corner = Form1->ClientToScreen(POINT{0, 0});
+  for (bool editFocused : {false, true}) {
+    if (editFocused) Form1->FocusControl(Form1->Edit3);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (editFocused ? " (interval box focused)" : ""));
+      m.display.popups.clear();
+      for (const Key& k : c.keys) HostSendMessage(Form1->Handle(), k.msg, k.key, static_cast<LPARAM>(k.shift));
+      ASSERT_EQ(m.display.popups.size(), c.opens ? 1u : 0u);
+      if (c.opens) {
+        EXPECT_EQ(m.display.popups[0].x, corner.x);
+        EXPECT_EQ(m.display.popups[0].y, corner.y);
+        EXPECT_EQ(m.display.popups[0].items.size(), Form1->pop->HostItems().size());
+      }
+      HostSendMessage(Form1->Handle(), WM_KEYUP, VK_APPS, 0);  // nothing held over to the next case
+    }
+  }
+}
+
+// A context menu request with a point (the mouse's menu button) opens there.
+TEST_F(Commands, AContextMenuRequestWithAPointOpensThere) {
+  POINT corner = Form1->ClientToScreen(POINT{0, 0});
+  HostSendMessage(Form1->Handle(), WM_CONTEXTMENU, Form1->Handle(), MAKELPARAM(corner.x + 30, corner.y + 40));
+  ASSERT_EQ(m.display.popups.size(), 1u);
+  EXPECT_EQ(m.display.popups[0].x, corner.x + 30);
+  EXPECT_EQ(m.display.popups[0].y, corner.y + 40);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ class DialupSource;      // dialup.h
 class NetworkLinks;      // network_links.h
 class KernelTables;      // kernel_tables.h
 class ProcessHost;       // process_host.h
+class AccessibleObject;  // user/accessible.h
 class Launcher;          // launcher.h
 class InstanceBus;       // instance_bus.h
 class PowerHost;         // power.h
@@ -124,6 +125,9 @@ class DisplayHost {
   virtual void logError(const std::string& text) = 0;
   // Returns the chosen item's command, 0 when the menu was dismissed.
   virtual UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) = 0;
+  // An accessible object of the window changed or went (EVENT_OBJECT_*);
+  // sent only while the host has said that an assistive technology listens.
+  virtual void accessibleEvent(DWORD /*event*/, HWND /*h*/, AccessibleObject* /*object*/) {}
 };
 
 }  // namespace lumbra

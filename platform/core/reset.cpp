@@ -15,6 +15,7 @@ void ResetCoreState() {
   ResetIconTable();
   ResetMessageState();
   ResetWindowState();
+  ResetAccessibleState();
   ResetSessionState();
   ResetLastError();
 }

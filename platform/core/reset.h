@@ -17,6 +17,7 @@ void ResetRegistryState();     // registry.cpp: open keys
 void ResetIconTable();         // graphics.cpp: icon handles
 void ResetMessageState();      // messages.cpp: posted messages, timers
 void ResetWindowState();       // window_table.cpp: windows, classes, procedures
+void ResetAccessibleState();   // accessible.cpp: window objects, the listening flag
 void ResetSessionState();      // display_bridge.cpp: the session's end
 void ResetLastError();         // kernel.cpp
 

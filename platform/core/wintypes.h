@@ -237,6 +237,8 @@ constexpr WORD VK_DOWN = 0x28;
 constexpr WORD VK_DELETE = 0x2E;
 constexpr WORD VK_F1 = 0x70;
 constexpr WORD VK_F4 = 0x73;
+constexpr WORD VK_F10 = 0x79;
+constexpr WORD VK_APPS = 0x5D;
 
 // Error codes.
 constexpr DWORD ERROR_SUCCESS = 0;

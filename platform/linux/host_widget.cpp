@@ -40,6 +40,7 @@ WORD virtualKey(int key) {
     case Qt::Key_PageUp: return 0x21;
     case Qt::Key_PageDown: return 0x22;
     case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Menu: return VK_APPS;
     default: return 0;
   }
 }

@@ -430,4 +430,8 @@ UINT QtDisplay::popupMenu(HWND /*owner*/, const std::vector<HostMenuItem>& items
   return it == commands.end() ? 0 : it->second;
 }
 
+void QtDisplay::accessibleEvent(DWORD event, HWND h, AccessibleObject* object) {
+  accessibility_->event(event, widget(h), object);
+}
+
 }  // namespace lumbra::linuxp

@@ -12,6 +12,7 @@
 
 #include "platform/core/providers.h"
 #include "platform/linux/frame_memory.h"
+#include "platform/linux/qt_accessible.h"
 #include "platform/linux/x11_window_manager.h"
 
 class QMenu;
@@ -53,6 +54,7 @@ class QtDisplay : public DisplayHost {
   int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
   void logError(const std::string& text) override;
   UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) override;
+  void accessibleEvent(DWORD event, HWND h, AccessibleObject* object) override;
   // The items written into the menu a host shows itself (a
   // StatusNotifierItem host, over D-Bus); each posts its command to `owner`
   // when chosen.
@@ -86,6 +88,9 @@ class QtDisplay : public DisplayHost {
   // estimate; what it draws now is kept for the next.
   FrameMemory frameMemory_;
   std::string windowManagerName_;
+  // The windows' trees for a screen reader; made before any window, and the
+  // first to go.
+  std::unique_ptr<QtAccessibleTree> accessibility_ = std::make_unique<QtAccessibleTree>();
   friend class HostWidget;
 };
 

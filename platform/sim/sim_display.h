@@ -41,6 +41,13 @@ struct SimPopup {
   int x, y;
 };
 
+// An accessible object's event as the display host got it.
+struct SimAccessibleEvent {
+  DWORD event;
+  HWND window;
+  AccessibleObject* object;
+};
+
 class SimDisplay : public DisplayHost {
  public:
   void createWindow(HWND h, HostWindowKind kind) override;
@@ -65,6 +72,9 @@ class SimDisplay : public DisplayHost {
   int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
   void logError(const std::string& text) override { errorLog.push_back(text); }
   UINT popupMenu(HWND owner, const std::vector<HostMenuItem>& items, int x, int y) override;
+  void accessibleEvent(DWORD event, HWND h, AccessibleObject* object) override {
+    accessibleEvents.push_back(SimAccessibleEvent{event, h, object});
+  }
 
   // What happened.
   std::map<HWND, SimWindow> windows;
@@ -75,6 +85,7 @@ class SimDisplay : public DisplayHost {
   // Errors logged while the program ended, in order.
   std::vector<std::string> errorLog;
   std::vector<SimPopup> popups;
+  std::vector<SimAccessibleEvent> accessibleEvents;
   HWND foreground = 0;
 
   // Scripts. A message box answers with the handler's result (IDOK when

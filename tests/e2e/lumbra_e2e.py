@@ -8,8 +8,9 @@ the machine (tray_session), a bad machine registration value
 (bad_machine_session), the settings kept between runs (settings_session),
 the splash and about window (about_session), the window's commands
 (commands_session), the program as installed (installed_session), a
-network link (link_session), and files another user planted
-(hostile_files_session).
+network link (link_session), files another user planted
+(hostile_files_session), and the window as a screen reader reads it
+(accessibility_session).
 
 Needs DISPLAY and a session bus (a desktop from scripts/desktop-lib.sh) and
 prints one line per check:
@@ -26,6 +27,7 @@ import os
 import sys
 
 from about_session import ABOUT_CHECKS, ABOUT_NEEDED_BY, AboutSession
+from accessibility_session import ACCESSIBILITY_CHECKS, ACCESSIBILITY_NEEDED_BY, AccessibilitySession
 from bad_machine_session import BAD_MACHINE_CHECKS, BAD_MACHINE_NEEDED_BY, BadMachineSession
 from commands_session import COMMANDS_CHECKS, COMMANDS_NEEDED_BY, CommandsSession
 from e2e_checks import run_session
@@ -49,6 +51,7 @@ SESSIONS = (
     (InstalledSession, INSTALLED_CHECKS, INSTALLED_NEEDED_BY),
     (LinkSession, LINK_CHECKS, LINK_NEEDED_BY),
     (HostileFilesSession, HOSTILE_CHECKS, HOSTILE_NEEDED_BY),
+    (AccessibilitySession, ACCESSIBILITY_CHECKS, ACCESSIBILITY_NEEDED_BY),
 )
 
 

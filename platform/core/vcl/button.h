@@ -21,6 +21,9 @@ class TButton : public TWinControl {
   void KeyUp(WORD& key, TShiftState shift) override;
   void FocusChanged(bool focused) override;
 
+  // What it is to an assistive technology (control_accessible.cpp).
+  DWORD AccessibleRole() const override;
+
  private:
   void setPressed(bool v);
   bool pressed_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/user/windows.h"
+#include "platform/core/vcl/control_accessible.h"
 #include "platform/core/vcl/forms.h"
 
 namespace lumbra {
@@ -14,6 +15,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_uniqu
 }
 
 TControl::~TControl() {
+  if (accessible_) NotifyAccessible(EVENT_OBJECT_DESTROY);
   if (auto* form = ParentForm()) form->ControlDestroyed(this);
   if (parent_) parent_->RemoveControl(this);
 }
@@ -78,12 +80,14 @@ void TControl::SetVisible(bool v) {
   visible_ = v;
   Invalidate();
   if (parent_ && align_ != TAlign::alNone) parent_->Realign();
+  NotifyAccessible(EVENT_OBJECT_STATECHANGE);
 }
 
 void TControl::SetEnabled(bool v) {
   if (v == enabled_) return;
   enabled_ = v;
   Invalidate();
+  NotifyAccessible(EVENT_OBJECT_STATECHANGE);
 }
 
 bool TControl::Showing() const {
@@ -96,6 +100,15 @@ void TControl::SetCaption(const std::string& text) {
   if (text == caption_) return;
   caption_ = text;
   CaptionChanged();
+  // A text box's caption is its text, which a reader takes as its value.
+  if (AccessibilityListening())
+    NotifyAccessible(AccessibleRole() == ROLE_SYSTEM_TEXT ? EVENT_OBJECT_VALUECHANGE : EVENT_OBJECT_NAMECHANGE);
+}
+
+void TControl::SetHint(const std::string& h) {
+  if (h == hint_) return;
+  hint_ = h;
+  NotifyAccessible(EVENT_OBJECT_DESCRIPTIONCHANGE);
 }
 
 void TControl::SetColor(TColor c) {
@@ -103,6 +116,7 @@ void TControl::SetColor(TColor c) {
   color_ = c;
   parentColor_ = false;
   Invalidate();
+  if (litColor_) NotifyAccessible(EVENT_OBJECT_STATECHANGE);
   if (auto* w = dynamic_cast<TWinControl*>(this))
     for (auto* child : w->Controls()) child->ParentColorChanged();
 }

@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/gdi/graphics.h"
+#include "platform/core/user/accessible.h"
 #include "platform/core/vcl/classes.h"
 #include "platform/core/wintypes.h"
 
@@ -18,6 +20,7 @@ namespace lumbra {
 class TWinControl;
 class TPopupMenu;
 class TCustomForm;
+class TControlAccessible;
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -107,7 +110,7 @@ class TControl : public TComponent {
   void SetParentFont(bool v);
 
   const std::string& Hint() const { return hint_; }
-  void SetHint(const std::string& h) { hint_ = h; }
+  void SetHint(const std::string& h);
   bool ShowHint() const;
   void SetShowHint(bool v);
   bool ParentShowHint() const { return parentShowHint_; }
@@ -149,9 +152,31 @@ class TControl : public TComponent {
 
   TCustomForm* ParentForm() const;
 
+  // What the control is to an assistive technology (control_accessible.cpp).
+  virtual DWORD AccessibleRole() const;
+  virtual std::string AccessibleName() const;
+  virtual std::string AccessibleDescription() const { return hint_; }
+  virtual std::string AccessibleValue() const { return {}; }
+  virtual bool SetAccessibleValue(const std::string& /*value*/) { return false; }
+  virtual DWORD AccessibleState() const;
+  virtual std::string AccessibleAction() const;
+  virtual bool DoAccessibleAction();
+  // Set by the program where the class alone does not tell: a lamp, a
+  // dialog, a bar named after what it shows.
+  void SetAccessibleRole(DWORD role) { accessibleRole_ = role; }
+  void SetAccessibleName(const std::string& name) { accessibleName_ = name; }
+  // An indicator is lit while the control shows this colour.
+  void SetAccessibleLitColor(TColor c) { litColor_ = c; }
+  // Made on first use.
+  AccessibleObject* Accessible();
+  // Tells a listening assistive technology of a change (EVENT_OBJECT_*).
+  void NotifyAccessible(DWORD event);
+
  protected:
   friend class TWinControl;
   friend class TCustomForm;
+  // The role the program named, which the class's own gives way to.
+  std::optional<DWORD> ExplicitAccessibleRole() const { return accessibleRole_; }
   virtual void FontChanged();
   virtual void ParentFontChanged();
   virtual void ParentColorChanged();
@@ -177,6 +202,11 @@ class TControl : public TComponent {
   bool parentShowHint_ = true;
   TPopupMenu* popupMenu_ = nullptr;
   TCursor cursor_ = crDefault;
+  std::unique_ptr<TControlAccessible> accessible_;
+  // Unset (the class decides) until the program names one.
+  std::optional<DWORD> accessibleRole_;
+  std::optional<std::string> accessibleName_;
+  std::optional<TColor> litColor_;
 };
 
 class TGraphicControl : public TControl {

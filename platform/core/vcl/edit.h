@@ -45,6 +45,14 @@ class TEdit : public TWinControl {
   void MouseMove(TShiftState shift, int x, int y) override;
   void FocusChanged(bool focused) override;
 
+  // What it is to an assistive technology (control_accessible.cpp).
+  // Named after what it holds (its hint); its text is its value.
+  DWORD AccessibleRole() const override;
+  std::string AccessibleName() const override;
+  std::string AccessibleValue() const override;
+  bool SetAccessibleValue(const std::string& value) override;
+  DWORD AccessibleState() const override;
+
  protected:
   void CaptionChanged() override;
   virtual void Change();

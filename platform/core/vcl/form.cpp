@@ -48,12 +48,19 @@ TCustomForm::~TCustomForm() {
   DestroyComponents();
   if (ApplicationIfAny()) ApplicationIfAny()->FormDestroyed(this);
   if (handle_) {
+    SetWindowAccessible(handle_, nullptr);
     SetWindowPainter(handle_, nullptr);
     HWND h = handle_;
     handle_ = 0;
     DestroyWindow(h);
   }
   if (defProc_) FreeWindowProc(defProc_);
+}
+
+void TCustomForm::notifyTreeStates(TControl* c) {
+  c->NotifyAccessible(EVENT_OBJECT_STATECHANGE);
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    for (TControl* child : w->Controls()) notifyTreeStates(child);
 }
 
 DWORD TCustomForm::StyleBits() const { return styleFor(borderStyle_); }
@@ -67,6 +74,7 @@ void TCustomForm::createHandle() {
   });
   SetWindowLongA(handle_, GWL_WNDPROC, defProc_);
   SetWindowPainter(handle_, [this](QImage& image, const RECT& clip) { PaintTo(image, clip); });
+  SetWindowAccessible(handle_, Accessible());
   if (!icon_.Empty()) SetWindowIcon(handle_, icon_.Handle());
   // Forms after the first belong to the application's window, as its
   // dialogs do: they keep no taskbar button of their own.
@@ -94,6 +102,7 @@ void TCustomForm::syncFromWindow() {
   if (clientChanged) {
     Realign();
     InvalidateForm();
+    if (AccessibilityListening()) notifyTreeStates(this);
   }
   syncing_ = false;
 }
@@ -151,6 +160,11 @@ void TCustomForm::FocusControl(TWinControl* c) {
   if (c) {
     c->FocusChanged(true);
     if (c->OnEnter) c->OnEnter(c);
+  }
+  if (old) old->NotifyAccessible(EVENT_OBJECT_STATECHANGE);
+  if (c) {
+    c->NotifyAccessible(EVENT_OBJECT_STATECHANGE);
+    c->NotifyAccessible(EVENT_OBJECT_FOCUS);
   }
 }
 
@@ -285,6 +299,7 @@ void TCustomForm::FormWndProc(TMessage& m) {
     case WM_CHAR:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP: dispatchKey(m.Msg, m.WParam, m.LParam); return;
+    case WM_CONTEXTMENU: keyboardContextPopup(m.LParam); return;
     case WM_QUERYENDSESSION: m.Result = CloseQuery() ? TRUE : FALSE; return;
     case WM_SYSCOMMAND:
       if ((m.WParam & 0xFFF0) == SC_MINIMIZE && ApplicationIfAny() && ApplicationIfAny()->MainForm() == this) {

@@ -87,6 +87,9 @@ class TCustomForm : public TWinControl {
   void FocusControl(TWinControl* c);
   TControl* MouseControl() const { return mouseControl_; }
 
+  // A window named by its caption (control_accessible.cpp).
+  DWORD AccessibleRole() const override;
+
  protected:
   void Paint(TCanvas& canvas) override;
   virtual void DoShow();
@@ -102,7 +105,12 @@ class TCustomForm : public TWinControl {
   void dispatchMouse(UINT msg, WPARAM w, LPARAM l);
   void dispatchKey(UINT msg, WPARAM w, LPARAM l);
   void updateMouseControl(TControl* c);
+  // The client area changed: what it cuts away is off screen now.
+  void notifyTreeStates(TControl* c);
   void contextPopup(TControl* c, int x, int y);
+  // WM_CONTEXTMENU: at its screen point, or at the window's top-left when
+  // a key asked for it.
+  void keyboardContextPopup(LPARAM l);
   // Where the screen-centred position puts the form when it is first shown.
   void CenterOnScreen();
 
@@ -117,6 +125,8 @@ class TCustomForm : public TWinControl {
   TWinControl* activeControl_ = nullptr;
   TControl* captureControl_ = nullptr;
   TControl* mouseControl_ = nullptr;
+  // The context-menu key held down, whose release opens the menu (0: none).
+  WORD contextKey_ = 0;
   bool closing_ = false;
   bool syncing_ = false;
   bool showWhenCreated_ = false;

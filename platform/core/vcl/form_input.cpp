@@ -36,6 +36,9 @@ TShiftState mouseShift(WPARAM w) {
   return s;
 }
 
+// WM_CONTEXTMENU's point when a key, not the mouse, asked for the menu.
+constexpr LPARAM kNoMousePosition = -1;
+
 }  // namespace
 
 void TCustomForm::updateMouseControl(TControl* c) {
@@ -56,6 +59,18 @@ void TCustomForm::contextPopup(TControl* c, int x, int y) {
       return;
     }
   }
+}
+
+void TCustomForm::keyboardContextPopup(LPARAM l) {
+  TControl* focused = activeControl_ ? static_cast<TControl*>(activeControl_) : this;
+  if (l == kNoMousePosition) {
+    // At the window's top-left corner, with the focused control's menu.
+    POINT origin = focused->OriginInForm();
+    contextPopup(focused, -origin.x, -origin.y);
+    return;
+  }
+  POINT at = focused->ClientToScreen(POINT{0, 0});
+  contextPopup(focused, GET_X_LPARAM(l) - at.x, GET_Y_LPARAM(l) - at.y);
 }
 
 void TCustomForm::dispatchMouse(UINT msg, WPARAM w, LPARAM l) {
@@ -143,6 +158,12 @@ void TCustomForm::dispatchKey(UINT msg, WPARAM w, LPARAM l) {
   TShiftState shift = static_cast<TShiftState>(l);
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
     WORD key = static_cast<WORD>(w);
+    bool contextKey = key == VK_APPS || (key == VK_F10 && (shift & ssShift));
+    // A key pressed meanwhile (Shift's repeat aside) takes the request back.
+    if (contextKey)
+      contextKey_ = key;
+    else if (key != VK_SHIFT)
+      contextKey_ = 0;
     if (keyPreview_) KeyDown(key, shift);
     if (key != 0 && activeControl_ && activeControl_ != this) activeControl_->KeyDown(key, shift);
     if (key == VK_TAB) {
@@ -169,6 +190,12 @@ void TCustomForm::dispatchKey(UINT msg, WPARAM w, LPARAM l) {
     WORD key = static_cast<WORD>(w);
     if (keyPreview_) KeyUp(key, shift);
     if (key != 0 && activeControl_ && activeControl_ != this) activeControl_->KeyUp(key, shift);
+    // The context-menu keys ask for the menu, without a mouse position,
+    // when they are let go: Shift may already be up by then.
+    if (key != 0 && key == contextKey_) {
+      contextKey_ = 0;
+      SendMessageA(handle_, WM_CONTEXTMENU, handle_, kNoMousePosition);
+    }
   } else if (msg == WM_CHAR) {
     char ch = static_cast<char>(w);
     if (keyPreview_) KeyPress(ch);

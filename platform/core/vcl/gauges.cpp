@@ -46,7 +46,10 @@ void TGauge::setValues(std::int64_t minValue, std::int64_t maxValue, std::int64_
   minValue_ = minValue;
   maxValue_ = maxValue;
   progress_ = std::clamp(progress, minValue_, maxValue_);
-  if (!(look() == before)) Invalidate();
+  if (look() == before) return;
+  Invalidate();
+  // Told as often as the bar is drawn again, never more.
+  NotifyAccessible(EVENT_OBJECT_VALUECHANGE);
 }
 
 void TGauge::SetMinValue(std::int64_t v) {

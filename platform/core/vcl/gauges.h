@@ -44,6 +44,11 @@ class TGauge : public TGraphicControl {
   std::string PercentText() const;
   void Paint(TCanvas& canvas) override;
 
+  // What it is to an assistive technology (control_accessible.cpp).
+  // The percentage the bar shows is its value.
+  DWORD AccessibleRole() const override;
+  std::string AccessibleValue() const override;
+
  private:
   // What a value write can change on screen: the bar's filled size and,
   // when shown, the percentage.

@@ -29,6 +29,10 @@ class TLabel : public TGraphicControl {
 
   void Paint(TCanvas& canvas) override;
 
+  // What it is to an assistive technology (control_accessible.cpp).
+  DWORD AccessibleRole() const override;
+  std::string AccessibleName() const override;
+
  protected:
   void CaptionChanged() override;
   void FontChanged() override;
