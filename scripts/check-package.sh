@@ -180,7 +180,7 @@ fi
 
 run_nodisplay "$tmp/out" "$tmp/err" --help
 status=$?
-if ((status == 0)) && grep -q -- '--version' "$tmp/out" && grep -qF "cd $root$launcher_path && " "$tmp/out" &&
+if ((status == 0)) && grep -q -- '--version' "$tmp/out" && grep -qxF "  $root$launcher_path" "$tmp/out" &&
    [[ ! -s "$tmp/err" ]]; then
   pass "help-without-display"
 else

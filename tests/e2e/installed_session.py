@@ -16,6 +16,7 @@ import configparser
 import os
 import shlex
 import shutil
+import signal
 import subprocess
 import time
 
@@ -75,7 +76,7 @@ class InstalledSession(Session):
         self.env["PATH"] = self.staged(os.path.join(PREFIX, "bin")) + os.pathsep + self.env.get("PATH", "")
         self.binary = shutil.which(self.argv[0], path=self.env["PATH"])
 
-    def start_in(self, workdir, log_name):
+    def start_in(self, workdir, log_name, env=None):
         self.panel = wait_for(panel_window, STEP_TIMEOUT)
         if not self.panel:
             raise CheckFailed("no tint2 panel on %s" % os.environ.get("DISPLAY"))
@@ -84,7 +85,7 @@ class InstalledSession(Session):
         self.stderr_path = os.path.join(self.out, log_name)
         self.stdout = open(os.devnull, "w")
         self.stderr = open(self.stderr_path, "w")
-        self.proc = subprocess.Popen(self.argv, cwd=workdir, env=self.env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(self.argv, cwd=workdir, env=env or self.env, stdin=subprocess.DEVNULL,
                                      stdout=self.stdout, stderr=self.stderr)
 
     def reports(self):
@@ -186,6 +187,50 @@ class InstalledSession(Session):
         said = read_text(self.stderr_path)
         if BROKEN_PICTURE not in said:
             raise CheckFailed("the report is not about a broken picture: %r" % said.strip()[-300:])
+    def check_no_session_bus_starts_none(self):
+        # A terminal without a session bus (no address, no $XDG_RUNTIME_DIR/bus):
+        # the program runs with tint2's XEmbed tray and leaves no process
+        # behind, such as an autolaunched dbus-launch and its bus. Whatever it
+        # started carries the marker in its environment.
+        self.stop()
+        marker = "%d-%d" % (os.getpid(), time.monotonic_ns())
+        runtime = os.path.join(self.out, "runtime-no-bus")
+        shutil.rmtree(runtime, ignore_errors=True)
+        os.makedirs(runtime, mode=0o700)
+        env = dict(self.env, XDG_RUNTIME_DIR=runtime, LUMBRA_E2E_RUN=marker)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.start_in(self.env["HOME"], "no-bus.stderr.log", env)
+        self.check_window_appears()
+        self.check_tray_docked()
+        self.stop()
+        if wait_for(lambda: not processes_marked(marker), STEP_TIMEOUT):
+            return
+        left = processes_marked(marker)
+        if left:
+            for pid, _ in left:
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except OSError:
+                    pass
+            raise CheckFailed("left behind: %s" % "; ".join("%d %s" % p for p in left))
+
+
+def processes_marked(marker):
+    """(pid, command line) of this user's processes with LUMBRA_E2E_RUN=marker."""
+    wanted = ("LUMBRA_E2E_RUN=%s" % marker).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if wanted not in f.read().split(b"\0"):
+                    continue
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                found.append((int(entry), f.read().replace(b"\0", b" ").decode(errors="replace").strip()))
+        except OSError:
+            continue
+    return found
 
 
 INSTALLED_CHECKS = [
@@ -197,6 +242,7 @@ INSTALLED_CHECKS = [
     ("installed-position-in-user-config", "check_position_saved_in_user_config"),
     ("installed-started-elsewhere-shows-picture", "check_started_elsewhere_shows_picture"),
     ("installed-broken-picture-here-reported", "check_broken_picture_here_reported"),
+    ("installed-no-session-bus-starts-none", "check_no_session_bus_starts_none"),
 ]
 
 INSTALLED_NEEDED_BY = {
