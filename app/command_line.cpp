@@ -37,15 +37,16 @@ QString description(const QString& programPath) {
              "follows the load.\n"
              "\n"
              "The tray's band pictures (1.ico, 2.ico, 3.ico) are opened from the current\n"
-             "directory. Start Lumbra from the desktop's menu, whose launcher starts it\n"
-             "there, or from a terminal:\n"
-             "  cd %1 && %2\n"
-             "Started from another directory, Lumbra reports \"Cannot open file 3.ico.\"\n"
+             "directory when it holds them, so pictures of your own there are used;\n"
+             "otherwise Lumbra uses its own copies, in\n"
+             "  %1\n"
+             "Only when neither has a picture does Lumbra report \"Cannot open file 3.ico.\"\n"
              "(or 1.ico, 2.ico) in a window on each sampling tick, one report at a time.\n"
              "\n"
              "The standard Qt options (-platform, -display, -style and the others) are\n"
-             "passed on to Qt. See lumbra(1) for the files Lumbra reads and writes.")
-      .arg(QDir::toNativeSeparators(dir), programPath);
+             "passed on to Qt. See lumbra(1) for the files Lumbra reads and writes and\n"
+             "for its menus.")
+      .arg(QDir::toNativeSeparators(dir));
 }
 
 CommandLine usageError(const QString& program, const QString& what) {

@@ -9,6 +9,7 @@
 #include "platform/core/vcl/halt.h"
 #include "platform/linux/end_requests.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/session_bus.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ lumbra::CommandLine readCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without a session bus, none is started for us: it would outlive the
+  // display.
+  lumbra::linuxp::KeepSessionBusFromAutolaunching();
   // Qt's own event dispatcher wakes more cheaply than the GLib one, which
   // matters to a program that wakes ten times a second; we need nothing of
   // GLib's main loop. A setting in the environment still wins.

@@ -9,16 +9,18 @@
 #       seconds, executions, coverage (edges), features, corpus size,
 #       findings.
 #
-#   fuzz/run.sh --replay [--time SECONDS] [--build DIR] [TARGET...]
+#   fuzz/run.sh --replay [--time SECONDS] [--jobs N] [--build DIR] [TARGET...]
 #       Runs every input of each target's corpus once, then fuzzes it for
-#       SECONDS (default 20) from there; a crash, a leak or a timeout fails
-#       the target. Ends with "N passed, N failed" (one count a target).
+#       SECONDS (default 20) from there, N targets at a time (default 1); a
+#       crash, a leak or a timeout fails the target. Ends with "N passed, N
+#       failed" (one count a target).
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$repo/build-fuzz
 out=""
 seconds=""
 replay=0
+jobs=1
 targets=()
 while (($#)); do
   case $1 in
@@ -26,7 +28,8 @@ while (($#)); do
     --build) build=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --replay) replay=1; shift ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     -*) echo "fuzz/run.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -55,37 +58,66 @@ failed=0
 if ((replay == 0)); then
   echo "target,seconds,executions,coverage_edges,features,corpus,findings" >"$out/summary.csv"
 fi
+
+# replay_target TARGET: its kept inputs once, then SECONDS of fuzzing from a
+# scratch copy, so that the repository's corpus is not added to; one PASS
+# or FAIL line.
+replay_target() {
+  local t=$1 bin=$build/fuzz/fuzz_$1 seeds=$repo/fuzz/corpus/$1 work=$out/$1 log
+  log=$work/replay.log
+  mkdir -p "$work/corpus" "$work/findings"
+  rm -f "$work/findings"/*  # this run's findings only
+  rm -rf "$work/corpus"/*
+  if ! "$bin" "${common[@]}" -artifact_prefix="$work/findings/" "$seeds"/* >"$log" 2>&1; then
+    echo "FAIL $t: an input of fuzz/corpus/$t fails (see $log)"
+  elif "$bin" "${common[@]}" -max_total_time="$seconds" -artifact_prefix="$work/findings/" \
+      "$work/corpus" "$seeds" >>"$log" 2>&1; then
+    echo "PASS $t: corpus and ${seconds} s, $(last_stat "$log" number_of_executed_units) executions"
+  else
+    echo "FAIL $t: a new input fails (see $log and $work/findings/)"
+  fi
+}
+
+runnable=()
 for t in "${targets[@]}"; do
+  if [[ ! -x "$build/fuzz/fuzz_$t" || ! -d "$repo/fuzz/corpus/$t" ]]; then
+    echo "FAIL $t: $build/fuzz/fuzz_$t or $repo/fuzz/corpus/$t missing (build with -DLUMBRA_FUZZ=ON)" >&2
+    failed=$((failed + 1))
+  else
+    runnable+=("$t")
+  fi
+done
+
+if ((replay)); then
+  # Each target on a processor of its own: the same seconds each, at once.
+  running=0
+  for t in "${runnable[@]}"; do
+    if ((running >= jobs)); then
+      wait -n
+      running=$((running - 1))
+    fi
+    mkdir -p "$out/$t"
+    replay_target "$t" >"$out/$t/result" &
+    running=$((running + 1))
+  done
+  wait
+  for t in "${runnable[@]}"; do
+    line=$(cat "$out/$t/result" 2>/dev/null)
+    echo "${line:-FAIL $t: no result}"
+    if [[ "$line" == PASS\ * ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+  done
+  echo "$passed passed, $failed failed"
+  ((failed == 0))
+  exit
+fi
+
+for t in "${runnable[@]}"; do
   bin=$build/fuzz/fuzz_$t
   seeds=$repo/fuzz/corpus/$t
-  if [[ ! -x "$bin" || ! -d "$seeds" ]]; then
-    echo "FAIL $t: $bin or $seeds missing (build with -DLUMBRA_FUZZ=ON)" >&2
-    failed=$((failed + 1))
-    continue
-  fi
   work=$out/$t
   mkdir -p "$work/corpus" "$work/findings"
   rm -f "$work/findings"/*  # this run's findings only
-  log=$work/$( ((replay)) && echo replay || echo fuzz ).log
-  if ((replay)); then
-    # Every kept input once (regressions included), then a short run from
-    # a scratch copy, so that the repository's corpus is not added to.
-    rm -rf "$work/corpus"/*
-    if ! "$bin" "${common[@]}" -artifact_prefix="$work/findings/" "$seeds"/* >"$log" 2>&1; then
-      echo "FAIL $t: an input of fuzz/corpus/$t fails (see $log)"
-      failed=$((failed + 1))
-      continue
-    fi
-    if "$bin" "${common[@]}" -max_total_time="$seconds" -artifact_prefix="$work/findings/" \
-        "$work/corpus" "$seeds" >>"$log" 2>&1; then
-      echo "PASS $t: corpus and ${seconds} s, $(last_stat "$log" number_of_executed_units) executions"
-      passed=$((passed + 1))
-    else
-      echo "FAIL $t: a new input fails (see $log and $work/findings/)"
-      failed=$((failed + 1))
-    fi
-    continue
-  fi
+  log=$work/fuzz.log
   echo "fuzzing $t for $seconds s ..."
   "$bin" "${common[@]}" -max_total_time="$seconds" -artifact_prefix="$work/findings/" \
     "$work/corpus" "$seeds" >"$log" 2>&1
@@ -99,6 +131,6 @@ for t in "${targets[@]}"; do
   echo "  $t: ${execs:-0} executions, cov ${cov:-0}, ft ${ft:-0}, findings $findings (exit $status)"
   if ((status == 0 && findings == 0)); then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 done
-((replay == 0)) && echo "summary: $out/summary.csv"
+echo "summary: $out/summary.csv"
 echo "$passed passed, $failed failed"
 ((failed == 0))

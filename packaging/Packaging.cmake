@@ -7,6 +7,7 @@
 #                                  share/lumbra, where the pictures are
 #   share/icons/hicolor/NxN/apps/lumbra.png  drawn from resources/lumbra.ico
 #   share/metainfo/org.example.lumbra.metainfo.xml
+#   share/lumbra/screenshots/window.png      the metainfo's screenshot
 #   share/man/man1/lumbra.1.gz
 #   share/doc/lumbra/              copyright, changelog.gz
 #   /etc/xdg/autostart/lumbra.desktop        off (Hidden=true) until a user
@@ -63,6 +64,8 @@ foreach(size ${LUMBRA_ICON_SIZES})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES ${LUMBRA_PACKAGING_DIR}/org.example.lumbra.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The metainfo's screenshot, taken of the window on the end-to-end desktop.
+install(FILES ${LUMBRA_PACKAGING_DIR}/screenshots/window.png DESTINATION ${CMAKE_INSTALL_DATADIR}/lumbra/screenshots)
 install(FILES ${LUMBRA_GENERATED_DIR}/lumbra.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${LUMBRA_PACKAGING_DIR}/copyright ${LUMBRA_GENERATED_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lumbra)

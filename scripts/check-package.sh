@@ -29,7 +29,7 @@ expected=(
   usr/bin/lumbra
   usr/share/lumbra/1.ico usr/share/lumbra/2.ico usr/share/lumbra/3.ico usr/share/lumbra/lumbra98.html
   usr/share/applications/lumbra.desktop
-  usr/share/metainfo/org.example.lumbra.metainfo.xml
+  usr/share/metainfo/org.example.lumbra.metainfo.xml usr/share/lumbra/screenshots/window.png
   usr/share/man/man1/lumbra.1.gz
   usr/share/doc/lumbra/copyright usr/share/doc/lumbra/changelog.gz
   etc/xdg/autostart/lumbra.desktop
@@ -134,11 +134,42 @@ else
   fail "autostart-off-by-default" "Hidden is '$(key $autostart Hidden)'"
 fi
 
-if out=$(appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.lumbra.metainfo.xml" 2>&1); then
-  pass "appstream-valid"
+# Not even a pedantic note: a software centre shows all of it.
+metainfo=$root/usr/share/metainfo/org.example.lumbra.metainfo.xml
+if out=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) && ! grep -qE '^[EWIP]: ' <<<"$out"; then
+  pass "appstream-valid-pedantic"
 else
-  fail "appstream-valid" "$(tr '\n' ';' <<<"$out")"
+  fail "appstream-valid-pedantic" "$(tr '\n' ';' <<<"$out")"
 fi
+
+# A release for each version of the change log, newest first, and the
+# screenshot shipped at the size the metainfo gives.
+wrong=$(python3 - "$metainfo" "$root/usr/share/doc/lumbra/changelog.gz" "$version" \
+          "$root/usr/share/lumbra/screenshots/window.png" <<'PY'
+import gzip, re, struct, sys
+import xml.etree.ElementTree as ET
+metainfo, changelog, version, shot = sys.argv[1:]
+root = ET.parse(metainfo).getroot()
+releases = [r.get("version") for r in root.iter("release")]
+with gzip.open(changelog, "rt", encoding="utf-8") as f:
+    logged = re.findall(r"^lumbra \(([^)]+)\)", f.read(), re.M)
+if releases != logged:
+    print("releases %s, change log %s" % (releases, logged))
+if not releases or releases[0] != version:
+    print("newest release %s, project %s" % (releases[:1], version))
+if root.find("content_rating") is None:
+    print("no content_rating")
+image = root.find("screenshots/screenshot/image")
+try:
+    head = open(shot, "rb").read(24)
+    size = struct.unpack(">II", head[16:24]) if head[:8] == b"\x89PNG\r\n\x1a\n" else None
+except OSError as e:
+    size = None
+if image is None or size is None or size != (int(image.get("width", 0)), int(image.get("height", 0))):
+    print("screenshot %s, metainfo says %s" % (size, None if image is None else (image.get("width"), image.get("height"))))
+PY
+)
+if [[ -z "$wrong" ]]; then pass "appstream-releases-and-screenshot"; else fail "appstream-releases-and-screenshot" "$wrong"; fi
 
 # Each icon is a PNG of its directory's size.
 wrong=$(python3 - "$root/usr/share/icons/hicolor" "${icon_sizes[@]}" <<'PY'
@@ -180,7 +211,7 @@ fi
 
 run_nodisplay "$tmp/out" "$tmp/err" --help
 status=$?
-if ((status == 0)) && grep -q -- '--version' "$tmp/out" && grep -qF "cd $root$launcher_path && " "$tmp/out" &&
+if ((status == 0)) && grep -q -- '--version' "$tmp/out" && grep -qxF "  $root$launcher_path" "$tmp/out" &&
    [[ ! -s "$tmp/err" ]]; then
   pass "help-without-display"
 else

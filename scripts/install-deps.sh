@@ -1,26 +1,40 @@
 #!/usr/bin/env bash
-# Installs what Lumbra needs to build, run and test on Debian 12.
+# Installs what is missing of Lumbra's Debian 12 packages:
+#
+#   scripts/install-deps.sh run    what building, running and packaging need
+#                                  (scripts/run.sh, the README's package step)
+#   scripts/install-deps.sh test   that and what the tests add (scripts/test.sh);
+#                                  also the default
+#
 # Quick when everything is present: apt-get runs only for missing packages.
 set -euo pipefail
 
-PACKAGES=(
+RUN_PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
-  libgtest-dev libgmock-dev libbenchmark-dev
   libasound2-dev libxcb1-dev libx11-dev libglib2.0-dev libcap-dev
-  # the fuzz targets: clang with libFuzzer and the sanitizer runtimes
-  clang libclang-rt-14-dev
   # run: fonts the program's faces resolve to, sound, session bus, the MIME
   # database and the URL opener behind the about window's link
-  fonts-liberation fonts-dejavu-core alsa-utils dbus dbus-daemon dbus-x11 shared-mime-info xdg-utils
-  # the Debian package and its checks
-  dpkg-dev file lintian desktop-file-utils appstream man-db
-  # virtual desktop and end-to-end tools; network namespaces and a veth
-  # pair for the network link (ip), a program started without port access
-  # (setpriv)
-  xvfb openbox tint2 xdotool x11-utils x11-xserver-utils imagemagick
-  python3 iproute2 util-linux
+  fonts-liberation fonts-dejavu-core alsa-utils dbus dbus-daemon shared-mime-info xdg-utils
+  # the Debian package cpack makes (dpkg-shlibdeps, file)
+  dpkg-dev file
+  # the virtual desktop run.sh starts without a display, and its screenshot
+  xvfb openbox tint2 x11-utils imagemagick python3
+)
+
+TEST_PACKAGES=(
+  # the unit tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzz targets: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
+  # the package's checks
+  lintian desktop-file-utils appstream man-db
+  # end-to-end tools; network namespaces and a veth pair for the network
+  # link (ip), a program started without port access (setpriv); a bus
+  # autolaunched on the display (dbus-launch), which the program must not
+  # cause
+  xdotool x11-xserver-utils iproute2 util-linux dbus-x11
   # the tray menu as a StatusNotifierItem host reads it over D-Bus (gdbus)
   libglib2.0-bin
   # the accessible tree read over AT-SPI, as a screen reader reads it, and
@@ -32,6 +46,15 @@ PACKAGES=(
   kwin-x11 kded5 plasma-workspace plasma-desktop
   gnome-shell xwayland
 )
+
+case "${1:-test}" in
+  run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 # One dpkg-query for all; packages it doesn't know are simply not listed.
 declare -A installed=()

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Lumbra (Release, into build/) and starts it.
+# Installs what is missing for building and running, builds Lumbra (Release,
+# into build/, with what installing it needs, so the README's package step
+# works next) and starts it.
 # Without a usable display it first brings up a virtual desktop (Xvfb +
 # openbox + tint2), saves a screenshot once the window is up, and keeps the
 # desktop until Lumbra ends (close its window, or press Ctrl-C here).
@@ -8,13 +10,10 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$repo/build
 screen=${LUMBRA_SCREENSHOT:-/tmp/lumbra-screen.png}
 
-"$repo/scripts/install-deps.sh"
+"$repo/scripts/install-deps.sh" run
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-ninja -C "$build" -j2 lumbra
-
-# The program reads its icon files from the working directory; the build
-# directory has copies of them.
+ninja -C "$build" -j"${LUMBRA_JOBS:-$(nproc)}" lumbra lumbra_install_files
 cd "$build"
 
 # shellcheck source=desktop-lib.sh

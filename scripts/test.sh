@@ -1,18 +1,48 @@
 #!/usr/bin/env bash
-# Builds and tests everything: unit tests in a normal build (build/) and in
-# an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/), then
-# the end-to-end checks on a virtual desktop. Ends with "N passed, N failed"
-# and a non-zero status when anything failed.
+# Builds and tests everything, in eight stages:
+#   1. the layer check (scripts/check-layers.sh);
+#   2. the Debian package and its checks, from build/ built as scripts/run.sh
+#      builds it (scripts/check-package.sh);
+#   3. the unit tests in the normal build (build/);
+#   4. the unit tests in an AddressSanitizer + UndefinedBehaviorSanitizer
+#      build (build-asan/);
+#   5. every parser's fuzz target from its kept inputs (build-fuzz/);
+#   6. the end-to-end checks on a virtual desktop (tests/e2e/lumbra_e2e.py);
+#   7. the live X11 tests on a virtual desktop of their own;
+#   8. the end-to-end checks on Xfce, KDE Plasma, GNOME and Wayland.
+# Ends with each stage's count, each step's time, and "N passed, N failed";
+# the status is non-zero when anything failed. LUMBRA_JOBS sets the number
+# of jobs (default: the number of processors).
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo" || exit 1
-jobs=${LUMBRA_JOBS:-2}
+jobs=${LUMBRA_JOBS:-$(nproc)}
 
 passed=0
 failed=0
 summary=()
+times=()
+step=""
+step_began=$SECONDS
+began=$SECONDS
 
-note() { echo; echo "=== $*"; }
+# minutes_seconds SECONDS: "4m07s".
+minutes_seconds() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+# Closes the running step's clock.
+end_step() {
+  [[ -n "$step" ]] && times+=("$(printf '%-44s %s' "$step" "$(minutes_seconds $((SECONDS - step_began)))")")
+  step=""
+}
+
+# note TITLE: a heading, and a step of its own on the clock.
+note() {
+  end_step
+  step=$*
+  step_began=$SECONDS
+  echo
+  echo "=== $*"
+}
 
 # count STAGE PASSED FAILED [SKIPPED]
 count() {
@@ -21,7 +51,17 @@ count() {
   summary+=("$1: $2 passed, $3 failed${4:+ ($4 skipped, in neither)}")
 }
 
-if ! "$repo/scripts/install-deps.sh"; then
+# count_results STAGE LOG STATUS: counts LOG's "PASS " and "FAIL " lines; a
+# run whose STATUS is not 0 and that reported no failure still failed.
+count_results() {
+  local npass nfail
+  npass=$(grep -c '^PASS ' "$2")
+  nfail=$(grep -c '^FAIL ' "$2")
+  if (($3 != 0 && nfail == 0)); then nfail=1; fi
+  count "$1" "$npass" "$nfail"
+}
+
+if ! "$repo/scripts/install-deps.sh" test; then
   echo "test: installing dependencies failed"
   echo "0 passed, 1 failed"
   exit 1
@@ -40,22 +80,21 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# build DIR CMAKE-ARGS...: configure and build; false on failure.
+# build DIR CMAKE-ARGS... [-- TARGET...]: configure and build; false on failure.
 build() {
-  local dir=$1; shift
-  cmake -S "$repo" -B "$dir" -G Ninja "$@" && ninja -C "$dir" -j"$jobs"
+  local dir=$1 args=() targets=()
+  shift
+  while (($#)) && [[ "$1" != -- ]]; do args+=("$1"); shift; done
+  (($#)) && shift
+  targets=("$@")
+  cmake -S "$repo" -B "$dir" -G Ninja "${args[@]}" && ninja -C "$dir" -j"$jobs" "${targets[@]}"
 }
 
 # package_checks DIR: builds the Debian package in DIR and counts its checks.
 package_checks() {
-  local dir=$1 log="$1/package.log" status npass nfail
-  "$repo/scripts/check-package.sh" "$dir" | tee "$log"
-  status=${PIPESTATUS[0]}
-  npass=$(grep -c '^PASS ' "$log")
-  nfail=$(grep -c '^FAIL ' "$log")
-  # A check script that died without reporting a failure still failed.
-  if ((status != 0 && nfail == 0)); then nfail=1; fi
-  count "package" "$npass" "$nfail"
+  local log="$1/package.log"
+  "$repo/scripts/check-package.sh" "$1" | tee "$log"
+  count_results "package" "$log" "${PIPESTATUS[0]}"
 }
 
 # unit_tests STAGE DIR: runs ctest in DIR and counts its results.
@@ -91,7 +130,7 @@ unit_tests() {
 # they hide is one they open themselves). Each test gives a PASS or FAIL
 # line in OUT/results.log; one that skips there failed, as does finding none.
 live_x11_tests() {
-  local out=$1 home status npass nfail
+  local out=$1 home status
   rm -rf "$out"
   mkdir -p "$out"
   if ! desktop_start "$out/desktop"; then
@@ -128,11 +167,7 @@ for case in cases:
 if not seen:
     print("FAIL live-x11-results: no X11ShellWindowsLive tests ran")
 PY
-  npass=$(grep -c '^PASS ' "$out/results.log")
-  nfail=$(grep -c '^FAIL ' "$out/results.log")
-  # A run that died without reporting a failure still failed.
-  if ((status != 0 && nfail == 0)); then nfail=1; fi
-  count "end-to-end, live X11" "$npass" "$nfail"
+  count_results "end-to-end, live X11" "$out/results.log" "$status"
 }
 
 note "layer check"
@@ -142,18 +177,26 @@ else
   count "layer check" 0 1
 fi
 
-note "normal build (build/)"
-if build "$repo/build" -DCMAKE_BUILD_TYPE=Release; then
-  note "unit tests (build/)"
-  unit_tests "unit tests" "$repo/build"
+# First what scripts/run.sh builds, and the package from that, as the
+# README has them one after the other; then the rest for the tests.
+normal=(-DCMAKE_BUILD_TYPE=Release -DLUMBRA_TESTS=ON -DLUMBRA_BENCH=ON)
+note "normal build as scripts/run.sh builds it (build/)"
+if build "$repo/build" "${normal[@]}" -- lumbra lumbra_install_files; then
   note "package (build/)"
   package_checks "$repo/build"
+else
+  count "build as scripts/run.sh builds it" 0 1
+fi
+note "normal build, tests and benchmarks (build/)"
+if build "$repo/build" "${normal[@]}"; then
+  note "unit tests (build/)"
+  unit_tests "unit tests" "$repo/build"
 else
   count "build" 0 1
 fi
 
 note "sanitizer build (build-asan/)"
-if build "$repo/build-asan" -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_SANITIZE=ON -DLUMBRA_BENCH=OFF; then
+if build "$repo/build-asan" -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_SANITIZE=ON -DLUMBRA_TESTS=ON -DLUMBRA_BENCH=OFF; then
   note "unit tests (build-asan/)"
   export ASAN_OPTIONS=detect_leaks=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -171,7 +214,7 @@ fi
 note "fuzz replay (build-fuzz/)"
 if cmake -S "$repo" -B "$repo/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DLUMBRA_FUZZ=ON \
      -DCMAKE_BUILD_TYPE=RelWithDebInfo && ninja -C "$repo/build-fuzz" -j"$jobs" lumbra_fuzz; then
-  "$repo/fuzz/run.sh" --replay --time "${LUMBRA_FUZZ_REPLAY_SECONDS:-20}" --build "$repo/build-fuzz" \
+  "$repo/fuzz/run.sh" --replay --time "${LUMBRA_FUZZ_REPLAY_SECONDS:-20}" --jobs "$jobs" --build "$repo/build-fuzz" \
     | tee "$repo/build-fuzz/replay.log"
   read -r fuzz_pass fuzz_fail < <(sed -n -E 's/^([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' \
     "$repo/build-fuzz/replay.log" | tail -n 1)
@@ -192,11 +235,7 @@ if desktop_start "$e2e/desktop"; then
     | tee "$e2e/results.log"
   e2e_status=${PIPESTATUS[0]}
   desktop_stop
-  e2e_pass=$(grep -c '^PASS ' "$e2e/results.log")
-  e2e_fail=$(grep -c '^FAIL ' "$e2e/results.log")
-  # A driver that died without reporting a failure still failed.
-  if ((e2e_status != 0 && e2e_fail == 0)); then e2e_fail=1; fi
-  count "end-to-end" "$e2e_pass" "$e2e_fail"
+  count_results "end-to-end" "$e2e/results.log" "$e2e_status"
 else
   count "end-to-end" 0 1
 fi
@@ -207,21 +246,22 @@ live_x11_tests "$e2e/x11-live"
 # desktops_e2e: the same table of commands on Xfce, KDE Plasma, GNOME on X11
 # and a Wayland session, each started headless as a user of its own.
 desktops_e2e() {
-  local out=$repo/build/e2e/desktops status npass nfail
+  local out=$repo/build/e2e/desktops
   mkdir -p "$out"
   python3 "$repo/tests/e2e/desktops_session.py" --binary "$repo/build/lumbra" --out "$repo/build/e2e" \
     | tee "$out/results.log"
-  status=${PIPESTATUS[0]}
-  npass=$(grep -c '^PASS ' "$out/results.log")
-  nfail=$(grep -c '^FAIL ' "$out/results.log")
-  if ((status != 0 && nfail == 0)); then nfail=1; fi
-  count "end-to-end desktops" "$npass" "$nfail"
+  count_results "end-to-end desktops" "$out/results.log" "${PIPESTATUS[0]}"
 }
 note "end-to-end tests (Xfce, KDE Plasma, GNOME, Wayland)"
 desktops_e2e
 
-note "summary"
+end_step
+echo
+echo "=== summary"
 for line in "${summary[@]}"; do echo "  $line"; done
+echo "times:"
+for line in "${times[@]}"; do echo "  $line"; done
+echo "  $(printf '%-44s %s' total "$(minutes_seconds $((SECONDS - began)))")"
 echo "logs: build/ctest.log, build/package.log, build/lintian.log, build-asan/ctest.log, build-fuzz/replay.log, build/e2e/"
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -91,9 +91,10 @@ TEST(CommandLineTest, X11UnlessTheUserChoseAPlatform) {
   }
 }
 
-TEST(CommandLineTest, HelpSaysWhereToStartAndHidesQtOptions) {
+TEST(CommandLineTest, HelpSaysWhereThePicturesComeFromAndHidesQtOptions) {
   const QString help = ParseCommandLine(argumentList({"lumbra", "--help"}), "/usr/bin/lumbra").text;
-  EXPECT_TRUE(help.contains("cd /usr/share/lumbra && /usr/bin/lumbra")) << help.toStdString();
+  EXPECT_TRUE(help.contains("from the current\ndirectory when it holds them")) << help.toStdString();
+  EXPECT_TRUE(help.contains("its own copies, in\n  /usr/share/lumbra\n")) << help.toStdString();
   EXPECT_TRUE(help.contains("Cannot open file 3.ico.")) << help.toStdString();
   EXPECT_TRUE(help.contains("lumbra(1)"));
   EXPECT_FALSE(help.contains("--platform")) << help.toStdString();

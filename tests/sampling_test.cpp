@@ -2,7 +2,10 @@
 // interval box, on the simulated machine.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/Unit1.h"
 #include "platform/core/user/windows.h"
@@ -171,6 +174,26 @@ TEST_F(Sampling, InvalidIconFileIsReported) {
   const std::string notAnIcon = "not an icon";
   m.process.files["3.ico"].assign(notAnIcon.begin(), notAnIcon.end());
   SetFree(90, 90, 90);
+  Tick();
+  ASSERT_EQ(m.display.messageBoxes.size(), 1u);
+  EXPECT_EQ(m.display.messageBoxes[0].text, "Icon image is not valid.");
+}
+
+// Started from a directory without the pictures, the program's own copies
+// serve; a picture in the current directory, even a broken one, comes first.
+TEST_F(Sampling, BandPictureFromTheCurrentDirectoryElseTheProgramsOwnCopy) {
+  std::map<std::string, std::vector<std::uint8_t>> shipped;
+  ShipIconFiles(shipped);
+  m.process.programFiles = shipped;
+  m.process.files.erase("3.ico");
+  SetFree(90, 90, 90);
+  Tick();
+  EXPECT_TRUE(m.display.messageBoxes.empty());
+  EXPECT_FALSE(Form1->tic->Icon()->Image().isNull());
+  EXPECT_EQ(Form1->tic->ToolTip(), "User: 10% GDI: 10% Bytes Sent: 0 Bytes Received: 0");
+
+  const std::string notAnIcon = "not an icon";
+  m.process.files["3.ico"].assign(notAnIcon.begin(), notAnIcon.end());
   Tick();
   ASSERT_EQ(m.display.messageBoxes.size(), 1u);
   EXPECT_EQ(m.display.messageBoxes[0].text, "Icon image is not valid.");

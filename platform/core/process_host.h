@@ -47,6 +47,15 @@ class ProcessHost {
   // from the current directory). A file that shrinks meanwhile gives what
   // is there.
   virtual FileRead readFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) = 0;
+  // Reads a file that comes with the program, opened by its bare `name`
+  // (the tray's band pictures): the one in the current directory when
+  // anything of that name is there, so a user's own copy is used first and
+  // a broken one still fails; otherwise the program's own copy. CannotOpen
+  // when neither has it. A name with a '/' is read as readFile reads it.
+  // A host that knows of no own copies reads the current directory only.
+  virtual FileRead readProgramFile(const std::string& name, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
+    return readFile(name, maxBytes, bytes);
+  }
 
   // Settings files the program saves itself (the position file). A read
   // looks at the disk every time, through no cache: a file replaced a

@@ -3,12 +3,7 @@
 //
 // The help file name the program uses ("lumbra98.hlp") names the document
 // with the same base name and the extension .html ("lumbra98.html"). It is
-// looked for, in this order:
-//   1. beside the program file (the build tree, an unpacked copy);
-//   2. in ../share/lumbra/ from the program's directory (installed as
-//      bin/ beside share/lumbra/);
-//   3. in lumbra/ under each directory of $XDG_DATA_DIRS (by default
-//      /usr/local/share:/usr/share); relative entries are ignored.
+// looked for where the program's own files are (program_data_places.h).
 // Only a plain file name is taken: one with a '/' or a ".." names nothing.
 //
 // HELP_CONTENTS (and any command not listed here) opens the document;
@@ -44,8 +39,7 @@ class HelpDocument : public HelpViewer {
 
  private:
   Launcher& launcher_;
-  std::string programDirectory_;
-  std::vector<std::string> dataDirs_;
+  std::vector<std::string> directories_;
 };
 
 }  // namespace lumbra::linuxp

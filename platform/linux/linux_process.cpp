@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/linux/program_data_places.h"
 #include "platform/linux/settings_files.h"
 
 namespace lumbra::linuxp {
@@ -58,6 +59,19 @@ DWORD LinuxProcess::processId() { return static_cast<DWORD>(::getpid()); }
 
 FileRead LinuxProcess::readFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
   return files_.read(path, maxBytes, bytes);
+}
+
+FileRead LinuxProcess::readProgramFile(const std::string& name, std::size_t maxBytes,
+                                       std::vector<std::uint8_t>& bytes) {
+  if (!ownDirectories_) {
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    const std::string program = programPath();
+    ownDirectories_ = ProgramDataDirectories(program.empty() ? std::string() : DirName(program),
+                                             dataDirs ? std::optional<std::string>(dataDirs) : std::nullopt);
+  }
+  const std::string place = ProgramFilePlace(name, *ownDirectories_);
+  if (place.empty()) return FileRead::CannotOpen;
+  return files_.read(place, maxBytes, bytes);
 }
 
 SettingsRead LinuxProcess::readSettingsFile(const std::string& path, std::size_t maxBytes,

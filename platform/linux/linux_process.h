@@ -3,6 +3,10 @@
 // keep honest, and settings files read and saved straight on the disk.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/core/process_host.h"
 #include "platform/linux/install_places.h"
 #include "platform/linux/local_files.h"
@@ -18,6 +22,8 @@ class LinuxProcess : public ProcessHost {
   std::string programPath() override;
   DWORD processId() override;
   FileRead readFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) override;
+  // The program's own copy is looked for as program_data_places.h says.
+  FileRead readProgramFile(const std::string& name, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) override;
   SettingsRead readSettingsFile(const std::string& path, std::size_t maxBytes,
                                 std::vector<std::uint8_t>& bytes) override;
   // A settings file kept elsewhere through a symbolic link stays there.
@@ -30,6 +36,9 @@ class LinuxProcess : public ProcessHost {
  private:
   LocalFiles files_;
   InstallPlaces installed_;
+  // Where the program's own files are; found at the first read, since
+  // neither the program file nor the environment moves meanwhile.
+  std::optional<std::vector<std::string>> ownDirectories_;
 };
 
 }  // namespace lumbra::linuxp

@@ -12,6 +12,16 @@ FileRead SimProcess::readFile(const std::string& path, std::size_t maxBytes, std
   return FileRead::Done;
 }
 
+FileRead SimProcess::readProgramFile(const std::string& name, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
+  if (name.find('/') != std::string::npos || files.count(name)) return readFile(name, maxBytes, bytes);
+  reads.push_back(name);
+  auto it = programFiles.find(name);
+  if (it == programFiles.end()) return FileRead::CannotOpen;
+  if (it->second.size() > maxBytes) return FileRead::TooLarge;
+  bytes = it->second;
+  return FileRead::Done;
+}
+
 namespace {
 
 std::string directoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }

@@ -19,6 +19,9 @@ class SimProcess : public ProcessHost {
   DWORD processId() override { return id; }
   // A name is looked up as given: "2.ico" and "./2.ico" are two files.
   FileRead readFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) override;
+  // A bare name in `files` (the current directory) first, else its copy in
+  // `programFiles`.
+  FileRead readProgramFile(const std::string& name, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) override;
   SettingsRead readSettingsFile(const std::string& path, std::size_t maxBytes,
                                 std::vector<std::uint8_t>& bytes) override;
   // Refused for a name in a read-only directory or one of `directories`.
@@ -34,6 +37,8 @@ class SimProcess : public ProcessHost {
   DWORD id = 4242;
   // The files there are, by name.
   std::map<std::string, std::vector<std::uint8_t>> files;
+  // The program's own copies of the files it ships, by bare name.
+  std::map<std::string, std::vector<std::uint8_t>> programFiles;
   // Names whose reads fail after the open.
   std::set<std::string> unreadable;
   // Every name asked for, in order.

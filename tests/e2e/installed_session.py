@@ -7,14 +7,16 @@ the entry's Path as the working directory, both taken below the staging
 directory, and the staged bin/ first on PATH, where a launcher would find
 the installed program. The tray must then show the band's picture, read
 from the working directory, and no error report may appear. Started from
-another directory, the program reports the picture it cannot open, one
-report at a time.
+a directory without the pictures, it shows its own installed copies, with
+no report either; a broken picture in the directory it starts in is still
+the one it opens, and is reported, one report at a time.
 """
 import argparse
 import configparser
 import os
 import shlex
 import shutil
+import signal
 import subprocess
 import time
 
@@ -31,7 +33,7 @@ LAUNCHER = "share/applications/lumbra.desktop"
 PICTURE_BODY = "C0C0C0"
 # Long enough for ten sampling ticks.
 TICKS = 1.0
-MISSING_PICTURE = "Cannot open file %d.ico."
+BROKEN_PICTURE = "Icon image is not valid."
 
 
 class InstalledSession(Session):
@@ -74,7 +76,7 @@ class InstalledSession(Session):
         self.env["PATH"] = self.staged(os.path.join(PREFIX, "bin")) + os.pathsep + self.env.get("PATH", "")
         self.binary = shutil.which(self.argv[0], path=self.env["PATH"])
 
-    def start_in(self, workdir, log_name):
+    def start_in(self, workdir, log_name, env=None):
         self.panel = wait_for(panel_window, STEP_TIMEOUT)
         if not self.panel:
             raise CheckFailed("no tint2 panel on %s" % os.environ.get("DISPLAY"))
@@ -83,7 +85,7 @@ class InstalledSession(Session):
         self.stderr_path = os.path.join(self.out, log_name)
         self.stdout = open(os.devnull, "w")
         self.stderr = open(self.stderr_path, "w")
-        self.proc = subprocess.Popen(self.argv, cwd=workdir, env=self.env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(self.argv, cwd=workdir, env=env or self.env, stdin=subprocess.DEVNULL,
                                      stdout=self.stdout, stderr=self.stderr)
 
     def reports(self):
@@ -112,13 +114,13 @@ class InstalledSession(Session):
         self.check_window_appears()
         os.replace(os.path.join(self.out, "window.png"), os.path.join(self.out, "installed-window.png"))
 
-    def check_tray_band_picture(self):
+    def check_tray_band_picture(self, shot_name="installed-tray.png"):
         # The picture of the SYS gauge's band: the gauge body and the band's
         # colour, none of the other bands' (the program's own tray picture
         # before the first tick holds all three).
         self.check_tray_docked()
         info = wininfo(self.tray_icon)
-        shot = os.path.join(self.out, "installed-tray.png")
+        shot = os.path.join(self.out, shot_name)
         state = {}
 
         def probe():
@@ -154,12 +156,26 @@ class InstalledSession(Session):
         if keys != ["Top", "Left", "Width", "Height"]:
             raise CheckFailed("%s holds keys %r" % (own, keys))
 
-    def check_started_elsewhere_reports(self):
-        # From a terminal in the home directory: each tick fails to open the
-        # band's picture, and one report is on screen at a time.
+    def check_started_elsewhere_shows_picture(self):
+        # From a terminal in the home directory, which has no pictures: the
+        # installed copies serve, and nothing is reported.
         self.stop()
-        home = self.env["HOME"]
-        self.start_in(home, "elsewhere.stderr.log")
+        self.start_in(self.env["HOME"], "elsewhere.stderr.log")
+        self.check_window_appears()
+        self.check_tray_band_picture("elsewhere-tray.png")
+        self.check_no_error_report()
+
+    def check_broken_picture_here_reported(self):
+        # Pictures of one's own in the current directory come first, even
+        # broken ones: each tick reports the band's, one report at a time.
+        self.stop()
+        here = os.path.join(self.out, "broken-pictures")
+        shutil.rmtree(here, ignore_errors=True)
+        os.makedirs(here)
+        for n in (1, 2, 3):
+            with open(os.path.join(here, "%d.ico" % n), "w") as f:
+                f.write("not an icon\n")
+        self.start_in(here, "broken.stderr.log")
         self.check_window_appears()
         box = wait_for(self.reports, START_TIMEOUT)
         if not box:
@@ -167,10 +183,54 @@ class InstalledSession(Session):
         time.sleep(TICKS)
         if len(self.reports()) != 1:
             raise CheckFailed("%d reports at once" % len(self.reports()))
-        screenshot(os.path.join(self.out, "elsewhere-report.png"))
+        screenshot(os.path.join(self.out, "broken-report.png"))
         said = read_text(self.stderr_path)
-        if not any(MISSING_PICTURE % n in said for n in (1, 2, 3)):
-            raise CheckFailed("the report is not about a band picture: %r" % said.strip()[-300:])
+        if BROKEN_PICTURE not in said:
+            raise CheckFailed("the report is not about a broken picture: %r" % said.strip()[-300:])
+    def check_no_session_bus_starts_none(self):
+        # A terminal without a session bus (no address, no $XDG_RUNTIME_DIR/bus):
+        # the program runs with tint2's XEmbed tray and leaves no process
+        # behind, such as an autolaunched dbus-launch and its bus. Whatever it
+        # started carries the marker in its environment.
+        self.stop()
+        marker = "%d-%d" % (os.getpid(), time.monotonic_ns())
+        runtime = os.path.join(self.out, "runtime-no-bus")
+        shutil.rmtree(runtime, ignore_errors=True)
+        os.makedirs(runtime, mode=0o700)
+        env = dict(self.env, XDG_RUNTIME_DIR=runtime, LUMBRA_E2E_RUN=marker)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.start_in(self.env["HOME"], "no-bus.stderr.log", env)
+        self.check_window_appears()
+        self.check_tray_docked()
+        self.stop()
+        if wait_for(lambda: not processes_marked(marker), STEP_TIMEOUT):
+            return
+        left = processes_marked(marker)
+        if left:
+            for pid, _ in left:
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except OSError:
+                    pass
+            raise CheckFailed("left behind: %s" % "; ".join("%d %s" % p for p in left))
+
+
+def processes_marked(marker):
+    """(pid, command line) of this user's processes with LUMBRA_E2E_RUN=marker."""
+    wanted = ("LUMBRA_E2E_RUN=%s" % marker).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if wanted not in f.read().split(b"\0"):
+                    continue
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                found.append((int(entry), f.read().replace(b"\0", b" ").decode(errors="replace").strip()))
+        except OSError:
+            continue
+    return found
 
 
 INSTALLED_CHECKS = [
@@ -180,7 +240,9 @@ INSTALLED_CHECKS = [
     ("installed-no-error-report", "check_no_error_report"),
     ("installed-close-exits-0", "check_close_exits_cleanly"),
     ("installed-position-in-user-config", "check_position_saved_in_user_config"),
-    ("installed-started-elsewhere-reports-picture", "check_started_elsewhere_reports"),
+    ("installed-started-elsewhere-shows-picture", "check_started_elsewhere_shows_picture"),
+    ("installed-broken-picture-here-reported", "check_broken_picture_here_reported"),
+    ("installed-no-session-bus-starts-none", "check_no_session_bus_starts_none"),
 ]
 
 INSTALLED_NEEDED_BY = {

@@ -323,10 +323,12 @@ std::vector<std::uint8_t> readResource(const std::string& path) {
 }
 
 // A file named by a local path (bytes as given, relative to the current
-// directory), through the platform: it may keep what it read before.
+// directory), through the platform: it may keep what it read before. A bare
+// name the current directory lacks is the program's own copy of that file,
+// so the tray's pictures are found wherever the program was started.
 std::vector<std::uint8_t> readLocalFile(const std::string& path) {
   std::vector<std::uint8_t> bytes;
-  if (ReadWholeFile(path, static_cast<DWORD>(kMaxIconFileBytes), bytes)) return bytes;
+  if (ReadProgramFile(path, static_cast<DWORD>(kMaxIconFileBytes), bytes)) return bytes;
   if (GetLastError() == ERROR_FILE_TOO_LARGE) fail("file too large");
   // A read that fails after the open is reported as a file that can't be
   // opened: to the icon's user both mean there is nothing to read.

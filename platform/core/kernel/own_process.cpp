@@ -46,14 +46,11 @@ DWORD GetCurrentProcessId() {
   return h ? h->processId() : 0;
 }
 
-BOOL ReadWholeFile(const std::string& fileName, DWORD maxBytes, std::vector<std::uint8_t>& bytes) {
-  ProcessHost* h = host();
-  if (!h) {
-    SetLastError(ERROR_OPEN_FAILED);
-    return FALSE;
-  }
-  std::vector<std::uint8_t> read;
-  switch (h->readFile(fileName, maxBytes, read)) {
+namespace {
+
+// The Win32 answer for how a read through the host ended.
+BOOL answerRead(FileRead result, std::vector<std::uint8_t>& read, std::vector<std::uint8_t>& bytes) {
+  switch (result) {
     case FileRead::Done: bytes = std::move(read); return TRUE;
     case FileRead::CannotOpen: SetLastError(ERROR_OPEN_FAILED); return FALSE;
     case FileRead::TooLarge: SetLastError(ERROR_FILE_TOO_LARGE); return FALSE;
@@ -61,6 +58,28 @@ BOOL ReadWholeFile(const std::string& fileName, DWORD maxBytes, std::vector<std:
   }
   SetLastError(ERROR_READ_FAULT);
   return FALSE;
+}
+
+}  // namespace
+
+BOOL ReadWholeFile(const std::string& fileName, DWORD maxBytes, std::vector<std::uint8_t>& bytes) {
+  ProcessHost* h = host();
+  if (!h) {
+    SetLastError(ERROR_OPEN_FAILED);
+    return FALSE;
+  }
+  std::vector<std::uint8_t> read;
+  return answerRead(h->readFile(fileName, maxBytes, read), read, bytes);
+}
+
+BOOL ReadProgramFile(const std::string& fileName, DWORD maxBytes, std::vector<std::uint8_t>& bytes) {
+  ProcessHost* h = host();
+  if (!h) {
+    SetLastError(ERROR_OPEN_FAILED);
+    return FALSE;
+  }
+  std::vector<std::uint8_t> read;
+  return answerRead(h->readProgramFile(fileName, maxBytes, read), read, bytes);
 }
 
 }  // namespace lumbra

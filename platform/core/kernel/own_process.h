@@ -31,4 +31,9 @@ DWORD GetCurrentProcessId();
 // ERROR_READ_FAULT when reading it failed; `bytes` is then left as it was.
 BOOL ReadWholeFile(const std::string& fileName, DWORD maxBytes, std::vector<std::uint8_t>& bytes);
 
+// As ReadWholeFile, for a file that comes with the program opened by its
+// bare name: a file of that name in the current directory is used first;
+// when there is none, the program's own copy (ProcessHost::readProgramFile).
+BOOL ReadProgramFile(const std::string& fileName, DWORD maxBytes, std::vector<std::uint8_t>& bytes);
+
 }  // namespace lumbra
