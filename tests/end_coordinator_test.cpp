@@ -45,9 +45,9 @@ class StandInProgram : public EndActions {
 class RecordingExit : public ProcessExit {
  public:
   void now(int status) override { statuses.push_back(status); }
-  void bySignal(int signo) override { signals.push_back(signo); }
+  void bySignal(int signo) override { raisedSignals.push_back(signo); }
   std::vector<int> statuses;
-  std::vector<int> signals;
+  std::vector<int> raisedSignals;
 };
 
 // Every source the end hears from, posted as it posts in the product: a
@@ -123,7 +123,7 @@ TEST(EndPairs, EveryPairOfReasonsMakesOneEnd) {
     EXPECT_EQ(run.program.saves, c.saves);
     EXPECT_EQ(run.exit.statuses, c.exitedWith ? std::vector<int>{*c.exitedWith} : std::vector<int>{});
     EXPECT_EQ(run.end.state(), c.state);
-    EXPECT_TRUE(run.exit.signals.empty());
+    EXPECT_TRUE(run.exit.raisedSignals.empty());
     // A save by a signal or a destroyed window lets the program's loop end.
     if (c.state == St::Saved) {
       EXPECT_EQ(run.program.modalsClosed, 1);
@@ -136,7 +136,7 @@ struct Ending : ::testing::Test, OneEnd {};
 TEST_F(Ending, ASecondSignalWhileTheFirstEndHangsEndsTheProcessAtOnce) {
   program.duringSave = [&] { end.signalArrived(SIGINT); };
   from(Source::Signal);
-  EXPECT_EQ(exit.signals, std::vector<int>{SIGINT});
+  EXPECT_EQ(exit.raisedSignals, std::vector<int>{SIGINT});
   EXPECT_EQ(program.saves.size(), 1u);
 }
 
@@ -149,7 +149,7 @@ TEST_F(Ending, TheFirstSignalOnlyWakesTheLoop) {
   EXPECT_EQ(::read(fds[0], &byte, 1), 1);
   EXPECT_EQ(byte, SIGHUP);
   EXPECT_TRUE(program.saves.empty());
-  EXPECT_TRUE(exit.signals.empty());
+  EXPECT_TRUE(exit.raisedSignals.empty());
   EXPECT_EQ(withPipe.state(), EndCoordinator::State::Running);
   ::close(fds[0]);
   ::close(fds[1]);
