@@ -28,6 +28,8 @@ PACKAGES=(
   xfwm4 xfce4-panel xfconf
   kwin-x11 kded5 plasma-workspace plasma-desktop
   gnome-shell xwayland
+  # the peer monitors the comparison benchmarks run beside Lumbra
+  gkrellm conky-std
 )
 
 # One dpkg-query for all; packages it doesn't know are simply not listed.
