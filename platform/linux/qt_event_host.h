@@ -23,7 +23,14 @@ class QtEventHost : public QObject, public EventHost {
   void stop() override;
 
  private:
+  void timerFired();
+
+  // The core's wake-up, armed as a repeating timer: the core's timers keep a
+  // fixed-rate grid, so one arming serves tick after tick, and it is armed
+  // anew only when the next wake-up falls off its period.
   QTimer timer_;
+  std::optional<std::uint64_t> armedDue_;  // the wake-up the timer fires for next
+  std::uint64_t armedPeriod_ = 0;
   bool wakePending_ = false;
   bool stopped_ = false;
   QEventLoop* loop_ = nullptr;
