@@ -23,12 +23,14 @@ bool isLink(const std::string& path) {
 }
 
 // The program a command line names (its first argument), read from a kept
-// descriptor; empty when the process has none (gone, or a zombie).
-std::string firstArgument(int fd) {
+// descriptor; empty when the process has none (a zombie), nullopt when it
+// has ended (procfs then answers ESRCH).
+std::optional<std::string> firstArgument(int fd) {
   std::string text;
   char buf[4096];
   for (;;) {
     const ssize_t n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()));
+    if (n < 0 && errno == ESRCH) return std::nullopt;
     if (n <= 0) break;
     text.append(buf, static_cast<std::size_t>(n));
     if (text.find('\0') != std::string::npos || text.size() > kMaxPppFile) break;
@@ -59,10 +61,11 @@ ProcessPrograms::ProcessPrograms(std::string procRoot) : proc_(std::move(procRoo
 std::optional<std::string> ProcessPrograms::programOf(DWORD processId, int& commandLine) {
   constexpr std::size_t kMostCommandLinesKept = 512;
   if (commandLine >= 0) {
-    std::string program = firstArgument(commandLine);
-    // Nothing there: the process has ended (or is a zombie); its line is
-    // let go, and the next look tells which.
-    if (program.empty()) forget(commandLine);
+    auto program = firstArgument(commandLine);
+    // Ended: forgotten at once. Nothing there: a zombie (or a process
+    // between its exit and its end); its line is let go, and the next look
+    // tells which.
+    if (!program || program->empty()) forget(commandLine);
     return program;
   }
   const std::string base = proc_ + "/" + std::to_string(processId);
@@ -80,7 +83,9 @@ std::optional<std::string> ProcessPrograms::programOf(DWORD processId, int& comm
     commandLine = ::open((base + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
     if (commandLine < 0) return std::string();
     ++commandLinesKept_;
-    return firstArgument(commandLine);
+    auto program = firstArgument(commandLine);
+    if (!program) forget(commandLine);
+    return program;
   }
   // A tree without links (or too many kept): the command line, read afresh.
   auto args = CommandLine(proc_, processId);

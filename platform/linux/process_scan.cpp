@@ -260,13 +260,21 @@ void ProcessScan::lookAt(Seen& process, std::chrono::nanoseconds now) {
     process.ended = true;
     return;
   }
-  process.program = std::move(*program);
+  // The name is lowered (to tell pppd) only when it has changed.
+  if (*program != process.program) {
+    process.program = std::move(*program);
+    process.runsPppd = RunsPppd(process.program);
+  }
   // One that runs pppd is looked at on every scan: it must not be offered
   // once it has ended, nor after an exec to something else.
-  const bool searched = RunsPppd(process.program);
-  process.lookAgain = searched || now < process.youngUntil
-                          ? now
-                          : now + kLookAgainAfter + std::chrono::nanoseconds(kLookSpread) * (process.pid % 16) / 16;
+  if (process.runsPppd) {
+    process.lookAgain = now;
+  } else if (now < process.youngUntil) {
+    process.youngStep = process.youngStep == std::chrono::nanoseconds(0) ? kFirstYoungStep : process.youngStep * 2;
+    process.lookAgain = now + process.youngStep - kLookSlack;
+  } else {
+    process.lookAgain = now + kLookAgainAfter + std::chrono::nanoseconds(kLookSpread) * (process.pid % 16) / 16;
+  }
 }
 
 // Field 22 of /proc/<pid>/stat: when the process started, in clock ticks
