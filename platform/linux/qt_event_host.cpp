@@ -16,7 +16,24 @@ void QtEventHost::timerFired() {
   // Qt's repeating precise timer keeps its own fixed-rate grid: the next
   // firing is a period after this one's due time.
   if (armedDue_) armedDue_ = *armedDue_ + armedPeriod_;
-  PumpMessages();
+  pump();
+}
+
+void QtEventHost::pump() {
+  struct Pumping {
+    int& depth;
+    explicit Pumping(int& d) : depth(++d) {}
+    ~Pumping() { --depth; }
+  };
+  {
+    Pumping under(pumping_);
+    PumpMessages();
+  }
+  runAfterPump();
+}
+
+void QtEventHost::runAfterPump() {
+  if (afterPump_) afterPump_();
 }
 
 std::uint64_t QtEventHost::nowMs() { return MonotonicNs() / 1'000'000u; }
@@ -28,7 +45,7 @@ void QtEventHost::wake() {
       this,
       [this] {
         wakePending_ = false;
-        PumpMessages();
+        pump();
       },
       Qt::QueuedConnection);
 }
@@ -48,9 +65,15 @@ void QtEventHost::scheduleTimer(std::optional<std::uint64_t> dueMs) {
   armedDue_ = now + armedPeriod_;
 }
 
-void QtEventHost::processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtEventHost::processEvents() {
+  runAfterPump();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void QtEventHost::waitEvents(std::uint64_t untilMs) {
+  // A modal loop inside a pump: what that pump asked to be painted shows
+  // before the wait.
+  runAfterPump();
   if (HasPostedMessages()) return;
   std::uint64_t now = nowMs();
   if (untilMs <= now) return;
