@@ -17,9 +17,14 @@ namespace {
 
 constexpr const char* kProgram = "pppd";
 
-bool isLink(const std::string& path) {
+bool isLink(int at, const std::string& path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return ::fstatat(at, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isDirectory(int at, const std::string& path) {
+  struct stat st {};
+  return ::fstatat(at, path.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The program a command line names (its first argument), read from a kept
@@ -58,7 +63,7 @@ std::vector<std::string> CommandLine(const std::string& procRoot, DWORD processI
 
 ProcessPrograms::ProcessPrograms(std::string procRoot) : proc_(std::move(procRoot)) {}
 
-std::optional<std::string> ProcessPrograms::programOf(DWORD processId, int& commandLine) {
+std::optional<std::string> ProcessPrograms::programOf(DWORD processId, int& commandLine, int procDir) {
   constexpr std::size_t kMostCommandLinesKept = 512;
   if (commandLine >= 0) {
     auto program = firstArgument(commandLine);
@@ -68,19 +73,23 @@ std::optional<std::string> ProcessPrograms::programOf(DWORD processId, int& comm
     if (!program || program->empty()) forget(commandLine);
     return program;
   }
-  const std::string base = proc_ + "/" + std::to_string(processId);
-  auto link = ReadLinkTarget(base + "/exe");
+  // "<pid>", "<pid>/exe" and "<pid>/cmdline" under the process directory.
+  const std::string pid = std::to_string(processId);
+  const std::string under = procDir >= 0 ? std::string() : proc_ + "/";
+  const int at = procDir >= 0 ? procDir : AT_FDCWD;
+  const std::string exe = under + pid + "/exe";
+  auto link = ReadLinkTarget(at, exe);
   if (link) return *link;
   const int why = errno;
   if (why == ENOENT) {
     // A link that leads nowhere: a kernel thread (or a zombie), which has
     // no command line either.
-    if (isLink(base + "/exe")) return std::string();
-    if (!IsDirectory(base)) return std::nullopt;
+    if (isLink(at, exe)) return std::string();
+    if (!isDirectory(at, under + pid)) return std::nullopt;
   }
   if ((why == EACCES || why == EPERM) && commandLinesKept_ < kMostCommandLinesKept) {
     // Somebody else's process: its command line names the program.
-    commandLine = ::open((base + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    commandLine = ::openat(at, (under + pid + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
     if (commandLine < 0) return std::string();
     ++commandLinesKept_;
     auto program = firstArgument(commandLine);

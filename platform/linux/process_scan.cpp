@@ -255,7 +255,7 @@ ProcessScan::Seen ProcessScan::newcomer(const Listed& entry, bool whole, std::ch
 }
 
 void ProcessScan::lookAt(Seen& process, std::chrono::nanoseconds now) {
-  auto program = programs_.programOf(process.pid, process.commandLine);
+  auto program = programs_.programOf(process.pid, process.commandLine, procFd_);
   if (!program) {
     process.ended = true;
     return;
