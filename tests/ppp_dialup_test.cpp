@@ -324,7 +324,7 @@ TEST(PppDialup, AProcessIsLookedAtAgainOnlyWhenItsLookIsDue) {
         {PppDialup::kLookAgainAfter - 1s, false},
         {PppDialup::kLookAgainAfter + PppDialup::kLookSpread, true}}},
       // A fork is seen before its exec.
-      {"young", boot - 2s, {{1s, true}}},
+      {"young", boot - 1s, {{1s, true}}},
       {"young no longer", boot - PppDialup::kYoungFor - 1s, {{1s, false}}},
       {"start unknown", -1s, {{1s, false}}},
   };
@@ -352,9 +352,9 @@ TEST(PppDialup, AProcessIsLookedAtAgainOnlyWhenItsLookIsDue) {
   }
 }
 
-// A young process is looked at 1, 2, 4 and 8 s after its first look, and
-// about once a minute after that: an exec right after one look shows at the
-// next, and not on the scans (once a second) between them.
+// A young process is looked at when 1, 2, 4 and 8 s old, and about once a
+// minute after that: an exec right after one look shows at the next, and
+// not on the scans (once a second) between them.
 TEST(PppDialup, AYoungProcessIsLookedAtWithABackOff) {
   const nanoseconds boot = 3600s;
   const nanoseconds spread = nanoseconds(PppDialup::kLookSpread) * (57 % 16) / 16;
@@ -362,7 +362,7 @@ TEST(PppDialup, AYoungProcessIsLookedAtWithABackOff) {
     nanoseconds execAfter;  // after the first scan, the look just before it
     nanoseconds shows;      // the next look
   } cases[] = {
-      {0s, 1s}, {1s, 3s}, {3s, 7s}, {7s, 15s}, {15s, 15s + PppDialup::kLookAgainAfter + spread},
+      {0s, 1s}, {1s, 2s}, {2s, 4s}, {4s, 8s}, {8s, 8s + PppDialup::kLookAgainAfter + spread},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("exec after " + std::to_string(c.execAfter / 1s) + " s");
@@ -424,8 +424,8 @@ TEST(PppDialup, TheRealProcListsThisProgram) {
 // A child seen between its fork and its exec is looked at again, and once
 // gone it is no longer listed.
 TEST(PppDialup, AChildSeenBeforeItsExecIsFollowed) {
-  // The scans' clock starts at the child's start and moves on only by the
-  // waits between its looks while young (1 s, then 2 s), so each scan below
+  // The scans' clock starts at the child's start and moves on only to the
+  // ages it is looked at while young (1 s, then 2 s), so each scan below
   // looks at it again, however long the machine stalls meanwhile.
   nanoseconds now = PppDialup::BootTime();
   // `execd` closes in the child at its exec, after its executable link has
@@ -472,7 +472,7 @@ TEST(PppDialup, AChildSeenBeforeItsExecIsFollowed) {
   EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), sleepProgram);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  now += 2 * PppDialup::kFirstYoungStep;
+  now += PppDialup::kFirstYoungStep;
   EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), "(not listed)");
 }
 
@@ -530,8 +530,8 @@ TEST(PppDialup, ProcessesComeAndGo) {
 // the scan (then run as nobody) may not look into.
 TEST(PppDialup, AnotherUsersProgramIsFollowedThroughItsCommandLine) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-  // The scans' clock starts at the child's start and moves on only by the
-  // waits between its looks while young (1 s, then 2 s), so each scan below
+  // The scans' clock starts at the child's start and moves on only to the
+  // ages it is looked at while young (1 s, then 2 s), so each scan below
   // looks at it again, however long the machine stalls meanwhile.
   nanoseconds now = PppDialup::BootTime();
   // Each program says so once it runs (the first "sh", then "/bin/sh"), on
@@ -601,7 +601,7 @@ TEST(PppDialup, AnotherUsersProgramIsFollowedThroughItsCommandLine) {
   // Once it is gone its line is let go.
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  now += 2 * PppDialup::kFirstYoungStep;
+  now += PppDialup::kFirstYoungStep;
   EXPECT_EQ(seen(d), "(not listed)");
   EXPECT_FALSE(keptOpen());
 }

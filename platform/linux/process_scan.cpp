@@ -269,12 +269,19 @@ void ProcessScan::lookAt(Seen& process, std::chrono::nanoseconds now) {
   // once it has ended, nor after an exec to something else.
   if (process.runsPppd) {
     process.lookAgain = now;
-  } else if (now < process.youngUntil) {
-    process.youngStep = process.youngStep == std::chrono::nanoseconds(0) ? kFirstYoungStep : process.youngStep * 2;
-    process.lookAgain = now + process.youngStep - kLookSlack;
-  } else {
-    process.lookAgain = now + kLookAgainAfter + std::chrono::nanoseconds(kLookSpread) * (process.pid % 16) / 16;
+    return;
   }
+  if (now < process.youngUntil) {
+    // The next of the ages it is looked at, while it is young at that age.
+    const std::chrono::nanoseconds born = process.youngUntil - kYoungFor;
+    std::chrono::nanoseconds age = kFirstYoungStep;
+    while (age < kYoungFor && born + age - kLookSlack <= now) age *= 2;
+    if (age < kYoungFor) {
+      process.lookAgain = born + age - kLookSlack;
+      return;
+    }
+  }
+  process.lookAgain = now + kLookAgainAfter + std::chrono::nanoseconds(kLookSpread) * (process.pid % 16) / 16;
 }
 
 // Field 22 of /proc/<pid>/stat: when the process started, in clock ticks
