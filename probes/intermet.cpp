@@ -133,7 +133,7 @@ bool TInterMeter::FindDialupProcess() {
   PROCESSENTRY32 entry;
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    if (AsciiLowered(entry.szExeFile).find(program) != std::string::npos) {
+    if (AsciiLoweredHolds(entry.szExeFile, program)) {
       ProcessId = entry.th32ProcessID;
       matched = true;
       break;

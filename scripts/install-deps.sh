@@ -45,6 +45,8 @@ TEST_PACKAGES=(
   xfwm4 xfce4-panel xfconf
   kwin-x11 kded5 plasma-workspace plasma-desktop
   gnome-shell xwayland
+  # the peer monitors the comparison benchmarks run beside Lumbra
+  gkrellm conky-std
 )
 
 case "${1:-test}" in

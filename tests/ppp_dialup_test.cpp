@@ -327,7 +327,7 @@ TEST(PppDialup, AProcessIsLookedAtAgainOnlyWhenItsLookIsDue) {
         {PppDialup::kLookAgainAfter - 1s, false},
         {PppDialup::kLookAgainAfter + PppDialup::kLookSpread, true}}},
       // A fork is seen before its exec.
-      {"young", boot - 2s, {{1s, true}}},
+      {"young", boot - 1s, {{1s, true}}},
       {"young no longer", boot - PppDialup::kYoungFor - 1s, {{1s, false}}},
       {"start unknown", -1s, {{1s, false}}},
   };
@@ -352,6 +352,33 @@ TEST(PppDialup, AProcessIsLookedAtAgainOnlyWhenItsLookIsDue) {
         EXPECT_EQ(programOf(d, pid), shows ? "/usr/sbin/pppd" : before) << "after " << after.count() << " ns";
       }
     }
+  }
+}
+
+// A young process is looked at when 1, 2, 4 and 8 s old, and about once a
+// minute after that: an exec right after one look shows at the next, and
+// not on the scans (once a second) between them.
+TEST(PppDialup, AYoungProcessIsLookedAtWithABackOff) {
+  const nanoseconds boot = 3600s;
+  const nanoseconds spread = nanoseconds(PppDialup::kLookSpread) * (57 % 16) / 16;
+  struct Case {
+    nanoseconds execAfter;  // after the first scan, the look just before it
+    nanoseconds shows;      // the next look
+  } cases[] = {
+      {0s, 1s}, {1s, 2s}, {2s, 4s}, {4s, 8s}, {8s, 8s + PppDialup::kLookAgainAfter + spread},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("exec after " + std::to_string(c.execAfter / 1s) + " s");
+    Tree t("none");
+    t.stat(57, ticks(boot));
+    nanoseconds now = boot;
+    PppDialup d = source(t.root, now);
+    for (; now < boot + c.execAfter; now += 1s) ASSERT_EQ(programOf(d, 57), "/usr/sbin/sshd");
+    ASSERT_EQ(programOf(d, 57), "/usr/sbin/sshd");
+    t.write("proc/57/cmdline", std::string("/usr/sbin/pppd\0", 15));
+    for (now += 1s; now < boot + c.shows; now += 1s)
+      EXPECT_EQ(programOf(d, 57), "/usr/sbin/sshd") << "at " << (now - boot) / 1s << " s";
+    EXPECT_EQ(programOf(d, 57), "/usr/sbin/pppd");
   }
 }
 
@@ -400,9 +427,10 @@ TEST(PppDialup, TheRealProcListsThisProgram) {
 // A child seen between its fork and its exec is looked at again, and once
 // gone it is no longer listed.
 TEST(PppDialup, AChildSeenBeforeItsExecIsFollowed) {
-  // The scans' clock stands at the child's start: it stays young, so every
-  // scan looks at it again, however long the machine stalls meanwhile.
-  const nanoseconds now = PppDialup::BootTime();
+  // The scans' clock starts at the child's start and moves on only to the
+  // ages it is looked at while young (1 s, then 2 s), so each scan below
+  // looks at it again, however long the machine stalls meanwhile.
+  nanoseconds now = PppDialup::BootTime();
   // `execd` closes in the child at its exec, after its executable link has
   // changed.
   int go[2], execd[2];
@@ -443,9 +471,11 @@ TEST(PppDialup, AChildSeenBeforeItsExecIsFollowed) {
   while (::read(execd[0], &none, 1) < 0 && errno == EINTR) {
   }
   ASSERT_EQ(exeNow(), sleepProgram);
+  now += PppDialup::kFirstYoungStep;
   EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), sleepProgram);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
+  now += PppDialup::kFirstYoungStep;
   EXPECT_EQ(programOf(d, static_cast<DWORD>(child)), "(not listed)");
 }
 
@@ -505,9 +535,10 @@ TEST(PppDialup, ProcessesComeAndGo) {
 // users' processes the machine runs.
 TEST(PppDialup, AnotherUsersProgramIsFollowedThroughItsCommandLine) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-  // The scans' clock stands at the child's start: it stays young, so every
-  // scan looks at it again, however long the machine stalls meanwhile.
-  const nanoseconds now = PppDialup::BootTime();
+  // The scans' clock starts at the child's start and moves on only to the
+  // ages it is looked at while young (1 s, then 2 s), so each scan below
+  // looks at it again, however long the machine stalls meanwhile.
+  nanoseconds now = PppDialup::BootTime();
   // Each program says so once it runs (the first "sh", then "/bin/sh"), on
   // `told`; the first goes on to the second when `go` gets a line.
   int go[2], told[2];
@@ -574,12 +605,14 @@ TEST(PppDialup, AnotherUsersProgramIsFollowedThroughItsCommandLine) {
   EXPECT_TRUE(keptOpen());
   ASSERT_EQ(::write(go[1], "\n", 1), 1);
   ASSERT_TRUE(running());
+  now += PppDialup::kFirstYoungStep;
   EXPECT_EQ(seen(d), "/bin/sh");
   EXPECT_TRUE(keptOpen());
   ASSERT_EQ(::seteuid(0), 0);
   // Once it is gone its line is let go.
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
+  now += PppDialup::kFirstYoungStep;
   EXPECT_EQ(seen(d), "(not listed)");
   EXPECT_FALSE(keptOpen());
 }

@@ -185,6 +185,19 @@ TEST(CutText, EndsOnAWholeCharacter) {
   for (const Case& c : cases) EXPECT_EQ(CutText(c.text, c.max), c.kept) << c.text << " / " << c.max;
 }
 
+// The meter's search for its program: the lowered path holding the name,
+// told without lowering a copy, so only ASCII letters fold, and a name
+// with capitals is never found.
+TEST(AsciiLoweredHolds, AgreesWithTheLoweredCopy) {
+  const char* texts[] = {"/usr/sbin/pppd", "/USR/SBIN/PPPD", "/usr/sbin/PpPd-2.4", "/usr/bin/ppp", "", "ppd",
+                         "C:\\WINDOWS\\RNAAPP.EXE", "\xC3\x89PPPD"};
+  const char* parts[] = {"pppd", "PPPD", "rnaapp.exe", "", "\xE9pppd"};
+  for (const char* text : texts)
+    for (const char* part : parts)
+      EXPECT_EQ(AsciiLoweredHolds(text, part), AsciiLowered(text).find(part) != std::string::npos)
+          << text << " / " << part;
+}
+
 TEST_F(SysInfo32, UserNameMustFitForty) {
   m.facts.userName = std::string(40, 'u');
   TSysInfo32 info(nullptr);

@@ -1,5 +1,7 @@
 #include "platform/core/text.h"
 
+#include <algorithm>
+
 namespace lumbra {
 
 namespace {
@@ -27,6 +29,13 @@ std::string AsciiLowered(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
+}
+
+bool AsciiLoweredHolds(std::string_view text, std::string_view part) {
+  auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                     [&](char a, char b) { return lowered(a) == b; }) != text.end() ||
+         part.empty();
 }
 
 }  // namespace lumbra

@@ -20,5 +20,7 @@ std::string CutText(std::string_view text, std::size_t maxBytes);
 // `text` with A-Z lowered and every other byte kept, as program names and
 // paths are compared.
 std::string AsciiLowered(std::string text);
+// Whether AsciiLowered(text) holds `part`, without making the lowered copy.
+bool AsciiLoweredHolds(std::string_view text, std::string_view part);
 
 }  // namespace lumbra

@@ -40,6 +40,7 @@ LinuxBackend::LinuxBackend()
       launcher_(std::make_unique<XdgLauncher>()),
       instances_(std::make_unique<InstanceMarkers>()),
       power_(std::make_unique<LogindPower>()) {
+  display_->paintAfterPumpsOf(events_.get());
   Platform p;
   p.events = events_.get();
   p.display = display_.get();

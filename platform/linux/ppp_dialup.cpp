@@ -75,7 +75,7 @@ std::string PppDialup::interfaceOf(DWORD processId) {
   int programs = 0;
   bool ours = false;
   for (const ProcessScan::Seen& p : scan_.processes()) {
-    if (!RunsPppd(p.program)) continue;
+    if (!p.runsPppd) continue;
     ++programs;
     ours = ours || p.pid == processId;
   }

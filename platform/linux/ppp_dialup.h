@@ -42,6 +42,7 @@ class PppDialup : public DialupSource {
 
   // How often the scans look at a process (ProcessScan).
   static constexpr std::chrono::seconds kYoungFor = ProcessScan::kYoungFor;
+  static constexpr std::chrono::seconds kFirstYoungStep = ProcessScan::kFirstYoungStep;
   static constexpr std::chrono::seconds kLookAgainAfter = ProcessScan::kLookAgainAfter;
   static constexpr std::chrono::seconds kLookSpread = ProcessScan::kLookSpread;
   static constexpr std::chrono::seconds kListAllEvery = ProcessScan::kListAllEvery;

@@ -1,6 +1,7 @@
 #include "platform/linux/proc_entries.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,11 @@
 
 namespace lumbra::linuxp {
 
-std::optional<std::string> ReadLinkTarget(const std::string& path) {
+std::optional<std::string> ReadLinkTarget(const std::string& path) { return ReadLinkTarget(AT_FDCWD, path); }
+
+std::optional<std::string> ReadLinkTarget(int at, const std::string& path) {
   std::array<char, 4096> buf;
-  ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+  ssize_t n = ::readlinkat(at, path.c_str(), buf.data(), buf.size());
   if (n < 0) return std::nullopt;
   if (n == 0 || static_cast<std::size_t>(n) >= buf.size()) {
     errno = ENAMETOOLONG;  // empty or cut short: no usable name either way

@@ -17,6 +17,8 @@ constexpr std::size_t kMaxPppFile = 64 * 1024;
 
 // A link's target; on failure errno tells why.
 std::optional<std::string> ReadLinkTarget(const std::string& path);
+// The same, for a path relative to the directory `at` (or AT_FDCWD).
+std::optional<std::string> ReadLinkTarget(int at, const std::string& path);
 
 bool IsDirectory(const std::string& path);
 

@@ -17,18 +17,25 @@ namespace {
 
 constexpr const char* kProgram = "pppd";
 
-bool isLink(const std::string& path) {
+bool isLink(int at, const std::string& path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return ::fstatat(at, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isDirectory(int at, const std::string& path) {
+  struct stat st {};
+  return ::fstatat(at, path.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The program a command line names (its first argument), read from a kept
-// descriptor; empty when the process has none (gone, or a zombie).
-std::string firstArgument(int fd) {
+// descriptor; empty when the process has none (a zombie), nullopt when it
+// has ended (procfs then answers ESRCH).
+std::optional<std::string> firstArgument(int fd) {
   std::string text;
   char buf[4096];
   for (;;) {
     const ssize_t n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()));
+    if (n < 0 && errno == ESRCH) return std::nullopt;
     if (n <= 0) break;
     text.append(buf, static_cast<std::size_t>(n));
     if (text.find('\0') != std::string::npos || text.size() > kMaxPppFile) break;
@@ -56,31 +63,38 @@ std::vector<std::string> CommandLine(const std::string& procRoot, DWORD processI
 
 ProcessPrograms::ProcessPrograms(std::string procRoot) : proc_(std::move(procRoot)) {}
 
-std::optional<std::string> ProcessPrograms::programOf(DWORD processId, int& commandLine) {
+std::optional<std::string> ProcessPrograms::programOf(DWORD processId, int& commandLine, int procDir) {
   constexpr std::size_t kMostCommandLinesKept = 512;
   if (commandLine >= 0) {
-    std::string program = firstArgument(commandLine);
-    // Nothing there: the process has ended (or is a zombie); its line is
-    // let go, and the next look tells which.
-    if (program.empty()) forget(commandLine);
+    auto program = firstArgument(commandLine);
+    // Ended: forgotten at once. Nothing there: a zombie (or a process
+    // between its exit and its end); its line is let go, and the next look
+    // tells which.
+    if (!program || program->empty()) forget(commandLine);
     return program;
   }
-  const std::string base = proc_ + "/" + std::to_string(processId);
-  auto link = ReadLinkTarget(base + "/exe");
+  // "<pid>", "<pid>/exe" and "<pid>/cmdline" under the process directory.
+  const std::string pid = std::to_string(processId);
+  const std::string under = procDir >= 0 ? std::string() : proc_ + "/";
+  const int at = procDir >= 0 ? procDir : AT_FDCWD;
+  const std::string exe = under + pid + "/exe";
+  auto link = ReadLinkTarget(at, exe);
   if (link) return *link;
   const int why = errno;
   if (why == ENOENT) {
     // A link that leads nowhere: a kernel thread (or a zombie), which has
     // no command line either.
-    if (isLink(base + "/exe")) return std::string();
-    if (!IsDirectory(base)) return std::nullopt;
+    if (isLink(at, exe)) return std::string();
+    if (!isDirectory(at, under + pid)) return std::nullopt;
   }
   if ((why == EACCES || why == EPERM) && commandLinesKept_ < kMostCommandLinesKept) {
     // Somebody else's process: its command line names the program.
-    commandLine = ::open((base + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    commandLine = ::openat(at, (under + pid + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
     if (commandLine < 0) return std::string();
     ++commandLinesKept_;
-    return firstArgument(commandLine);
+    auto program = firstArgument(commandLine);
+    if (!program) forget(commandLine);
+    return program;
   }
   // A tree without links (or too many kept): the command line, read afresh.
   auto args = CommandLine(proc_, processId);

@@ -28,8 +28,10 @@ class ProcessPrograms {
   // zombie), nullopt when the process has ended. Another user's process,
   // whose executable link is not ours to read, gets its command line kept
   // open in `commandLine` (-1: none): one read of it names the program it
-  // runs now, also after an exec.
-  std::optional<std::string> programOf(DWORD processId, int& commandLine);
+  // runs now, also after an exec. With `procDir`, a descriptor of the
+  // process directory, names are looked up from it: a path walk of two
+  // components rather than four, on every look.
+  std::optional<std::string> programOf(DWORD processId, int& commandLine, int procDir = -1);
   // Lets a kept command line go.
   void forget(int& commandLine);
 

@@ -255,18 +255,33 @@ ProcessScan::Seen ProcessScan::newcomer(const Listed& entry, bool whole, std::ch
 }
 
 void ProcessScan::lookAt(Seen& process, std::chrono::nanoseconds now) {
-  auto program = programs_.programOf(process.pid, process.commandLine);
+  auto program = programs_.programOf(process.pid, process.commandLine, procFd_);
   if (!program) {
     process.ended = true;
     return;
   }
-  process.program = std::move(*program);
+  // The name is lowered (to tell pppd) only when it has changed.
+  if (*program != process.program) {
+    process.program = std::move(*program);
+    process.runsPppd = RunsPppd(process.program);
+  }
   // One that runs pppd is looked at on every scan: it must not be offered
   // once it has ended, nor after an exec to something else.
-  const bool searched = RunsPppd(process.program);
-  process.lookAgain = searched || now < process.youngUntil
-                          ? now
-                          : now + kLookAgainAfter + std::chrono::nanoseconds(kLookSpread) * (process.pid % 16) / 16;
+  if (process.runsPppd) {
+    process.lookAgain = now;
+    return;
+  }
+  if (now < process.youngUntil) {
+    // The next of the ages it is looked at, while it is young at that age.
+    const std::chrono::nanoseconds born = process.youngUntil - kYoungFor;
+    std::chrono::nanoseconds age = kFirstYoungStep;
+    while (age < kYoungFor && born + age - kLookSlack <= now) age *= 2;
+    if (age < kYoungFor) {
+      process.lookAgain = born + age - kLookSlack;
+      return;
+    }
+  }
+  process.lookAgain = now + kLookAgainAfter + std::chrono::nanoseconds(kLookSpread) * (process.pid % 16) / 16;
 }
 
 // Field 22 of /proc/<pid>/stat: when the process started, in clock ticks

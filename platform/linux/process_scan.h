@@ -1,9 +1,9 @@
 // The running processes, scanned from /proc for the pppd search.
 //
 // The search for pppd runs every second, so what a process runs is not read
-// afresh each time. A process is looked at when its pid appears, on every
-// scan while it is young (a fork is seen before its exec), and after that
-// about once a minute. Between looks it keeps its verdict, for as long as
+// afresh each time. A process is looked at when its pid appears, again while
+// it is young (a fork is seen before its exec) when 1, 2, 4 and 8 seconds
+// old, and after that about once a minute. Between looks it keeps its verdict, for as long as
 // its /proc entry is the same one (the inode listed with it); under another
 // entry it is the same process only if it started at the same time
 // (/proc/<pid>/stat field 22), else the pid was used again and the new
@@ -42,9 +42,17 @@ class ProcessScan {
   using BootClock = std::function<std::chrono::nanoseconds()>;
   static std::chrono::nanoseconds BootTime();
 
-  // A process is young, and looked at on every scan, for this long after
-  // its start.
+  // A process is young for this long after its start, and looked at again
+  // when kFirstYoungStep old, then each time it is twice as old (1, 2, 4,
+  // 8 s): an exec mostly follows its fork at once, and a burst of new
+  // processes (a parallel build) then costs a few looks each rather than
+  // ten. Its start is when it was first listed among the newest pids, or
+  // its start time when a whole listing found it.
   static constexpr std::chrono::seconds kYoungFor{10};
+  static constexpr std::chrono::seconds kFirstYoungStep{1};
+  // Scans run once a second on a timer that may be served a little early or
+  // late; a look due within this much of a scan is taken by it.
+  static constexpr std::chrono::milliseconds kLookSlack{500};
   // An older one is looked at again after this long, and up to kLookSpread
   // later depending on its pid, so that processes first seen together are
   // not all looked at again by one scan.
@@ -61,6 +69,7 @@ class ProcessScan {
     std::chrono::nanoseconds youngUntil{0};   // boot time it is young until
     std::string program;                      // empty: none (kernel thread, zombie)
     std::chrono::nanoseconds lookAgain{0};    // boot time of its next look
+    bool runsPppd = false;                    // `program` is pppd, as RunsPppd tells
     int commandLine = -1;                     // kept open by ProcessPrograms
     bool ended = false;                       // a look found it gone
   };

@@ -9,12 +9,14 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/core/gdi/graphics.h"
 #include "platform/core/text.h"
 #include "platform/core/user/windows.h"
 #include "platform/linux/host_widget.h"
+#include "platform/linux/qt_event_host.h"
 
 namespace lumbra::linuxp {
 
@@ -309,10 +311,31 @@ void QtDisplay::setCursor(HWND h, HCURSOR cursor) {
 void QtDisplay::invalidate(HWND h, const RECT* r) {
   auto* w = widget(h);
   if (!w) return;
-  if (r)
-    w->update(QRect(r->left, r->top, r->width(), r->height()));
-  else
-    w->update();
+  const QRect area = r ? QRect(r->left, r->top, r->width(), r->height()) : w->rect();
+  if (!events_ || !events_->pumping()) {
+    w->update(area);
+    return;
+  }
+  auto pending = std::find_if(pendingPaints_.begin(), pendingPaints_.end(), [h](const auto& p) { return p.first == h; });
+  if (pending == pendingPaints_.end()) {
+    pendingPaints_.emplace_back(h, QRegion(area));
+  } else {
+    pending->second += area;
+  }
+}
+
+void QtDisplay::paintAfterPumpsOf(QtEventHost* events) {
+  events_ = events;
+  events_->setAfterPump([this] { paintPending(); });
+}
+
+void QtDisplay::paintPending() {
+  // A paint may ask for another (or end a window): that one goes the
+  // toolkit's way, as outside a pump.
+  std::vector<std::pair<HWND, QRegion>> pending;
+  pending.swap(pendingPaints_);
+  for (const auto& [h, region] : pending)
+    if (auto* w = widget(h)) w->repaint(region);
 }
 
 void QtDisplay::setForeground(HWND h) {

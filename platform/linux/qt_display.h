@@ -3,6 +3,7 @@
 // the window manager, with the toolkit's menus and message boxes.
 #pragma once
 
+#include <QRegion>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@ class QMenu;
 namespace lumbra::linuxp {
 
 class HostWidget;
+class QtEventHost;
 
 // What the window manager draws around a window of these style bits.
 Decorations DecorationsFor(DWORD style);
@@ -59,6 +61,10 @@ class QtDisplay : public DisplayHost {
   // StatusNotifierItem host, over D-Bus); each posts its command to `owner`
   // when chosen.
   static void writeMenuFor(QMenu* menu, HWND owner, const std::vector<HostMenuItem>& items);
+  // Paints asked for during the event host's pumps are made at the pump's
+  // end rather than posted to the toolkit, whose posted paint would wake the
+  // loop once more on every tick.
+  void paintAfterPumpsOf(QtEventHost* events);
   // Called when another client destroys a window the toolkit still holds
   // for us (a pager's or a script's "close"): nothing reaches the program
   // through that window any more.
@@ -77,6 +83,10 @@ class QtDisplay : public DisplayHost {
   // so that it is kept out of window lists and stays with its owner.
   void applyOwner(HostWidget* w);
   std::map<HWND, std::unique_ptr<HostWidget>> widgets_;
+  // What the running pump asked to be painted, by window, in order.
+  void paintPending();
+  QtEventHost* events_ = nullptr;
+  std::vector<std::pair<HWND, QRegion>> pendingPaints_;
   // Null off X11: the toolkit's window flags stand in.
   std::unique_ptr<X11WindowManager> wm_;
   // The frame the window manager would draw around a window, for a titled
