@@ -148,7 +148,9 @@ class TForm1 : public TForm {
 
   // The settings steps of start-up and close.
   void ReadSettings();
+  void LoadSoundPosition();
   void ApplySettings();
+  void KeepWholeOnAScreen();
   void ReadLinkSetting();
   void WriteSettings();
   void SaveNarrowPosition();

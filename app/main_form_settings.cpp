@@ -8,6 +8,8 @@
 #include "app/sampling_interval.h"
 #include "app/settings_key.h"
 #include "platform/core/kernel/dialup_link.h"
+#include "platform/core/user/monitors.h"
+#include "platform/core/user/windows.h"
 #include "platform/core/vcl/registry.h"
 
 namespace lumbra {
@@ -40,9 +42,34 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
   ReadSettings();
   // An interval that isn't a number ends start-up here, with the report.
   Timer1->SetInterval(SamplingInterval(Edit3->Text()));
-  pos->LoadPosition();
+  LoadSoundPosition();
   ApplySettings();
+  KeepWholeOnAScreen();
   ReadLinkSetting();
+}
+
+// A saved size below the narrow window's with its title bar (a damaged or
+// hand-edited file) would leave a window no one can reach: the designed
+// size stays, the saved place is taken.
+void TForm1::LoadSoundPosition() {
+  const int designedWidth = Form1->Width();
+  const int designedHeight = Form1->Height();
+  pos->LoadPosition();
+  if (Form1->Width() >= designedWidth && Form1->Height() >= designedHeight) return;
+  Form1->SetWidth(designedWidth);
+  Form1->SetHeight(designedHeight);
+}
+
+// Once the width is known (wide when "extended"), a window that is not
+// wholly on the screens' work areas, as when the monitor it was closed on
+// is gone, comes onto the nearest one whole.
+void TForm1::KeepWholeOnAScreen() {
+  RECT window;
+  if (!GetWindowRect(Handle(), &window)) return;
+  const RECT whole = WholeOnWorkArea(window);
+  if (whole == window) return;
+  Form1->SetLeft(whole.left);
+  Form1->SetTop(whole.top);
 }
 
 // A value of another type ends the reading with "Invalid data type".
