@@ -149,6 +149,7 @@ class TForm1 : public TForm {
   // The settings steps of start-up and close.
   void ReadSettings();
   void LoadSoundPosition();
+  void KeepTheSavedClient();
   void ApplySettings();
   void KeepWholeOnAScreen();
   void ReadLinkSetting();

@@ -237,6 +237,56 @@ TEST_F(Settings, ASavedSizeTooSmallForTheWindowIsNotApplied) {
   }
 }
 
+// One user on several desktops: a place written under one window manager's
+// frame brings back the same client under another's, narrow or wide; under
+// the same one the four keys are the frame's outer place and size.
+TEST(SavedPlaceUnderAnotherWindowManager, BringsBackTheSameClient) {
+  const struct Frame {
+    const char* name;
+    FrameExtents extents;
+  } frames[] = {
+      {"xfwm4", {5, 5, 5, 5, 24}},
+      {"KWin", {5, 1, 5, 5, 18}},
+      {"mutter", {0, 0, 0, 0, 37}},
+      {"openbox", {1, 1, 1, 1, 19}},
+  };
+  for (const Frame& writer : frames) {
+    for (const Frame& reader : frames) {
+      for (bool wide : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "written under " << writer.name << ", read under " << reader.name
+                                          << (wide ? ", wide" : ""));
+        sim::SimMachine first;
+        ShipIconFiles(first.process.files);
+        first.display.windowManagerFrame = writer.extents;
+        Application()->Initialize();
+        Application()->CreateForm(Form1);
+        if (wide) Form1->expand->Click();
+        Form1->SetLeft(300);
+        Form1->SetTop(200);
+        Form1->Close();
+        ASSERT_TRUE(Application()->Terminated());
+        const TIniFile written(Form1->pos->PositionFilePath());
+        const FrameExtents& w = writer.extents;
+        EXPECT_EQ(written.ReadInteger("TPosSave", "Width", 0), 146 + w.left + w.right);
+        EXPECT_EQ(written.ReadInteger("TPosSave", "Height", 0), 252 + w.top + w.bottom + w.caption);
+        Form1 = nullptr;
+
+        sim::SimMachine next;
+        next.process.files = first.process.files;
+        next.user.tree() = first.user.tree();
+        next.display.windowManagerFrame = reader.extents;
+        Application()->Initialize();
+        Application()->CreateForm(Form1);
+        EXPECT_EQ(Form1->ClientWidth(), wide ? 389 : 146);
+        EXPECT_EQ(Form1->ClientHeight(), 252);
+        EXPECT_EQ(Form1->Left(), 300);
+        EXPECT_EQ(Form1->Top(), 200);
+        Form1 = nullptr;
+      }
+    }
+  }
+}
+
 TEST_F(Settings, TheTitleButtonNamesItsNextAction) {
   Create();
   const int height = Form1->Height();

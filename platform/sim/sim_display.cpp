@@ -39,6 +39,8 @@ void SimDisplay::setForeground(HWND h) { foreground = h; }
 FrameExtents SimDisplay::frameExtents(HWND /*h*/, DWORD style) {
   // The Windows 95 metrics: a fixed frame of 3, a sizing frame of 4, none
   // for a popup without border; a title bar is `captionHeight` high.
+  constexpr DWORD kFramed = WS_CAPTION | WS_DLGFRAME | WS_BORDER | WS_THICKFRAME;
+  if (windowManagerFrame) return (style & kFramed) ? *windowManagerFrame : FrameExtents{0, 0, 0, 0, 0};
   FrameExtents e;
   int border = (style & WS_THICKFRAME) ? 4 : ((style & (WS_CAPTION | WS_DLGFRAME | WS_BORDER)) ? 3 : 0);
   e.left = e.right = e.top = e.bottom = border;

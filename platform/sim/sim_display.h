@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,9 @@ class SimDisplay : public DisplayHost {
   // The title bar's height, as a window manager with another theme would
   // report it; a change reaches the windows through HostFrameChanged.
   int captionHeight = 18;
+  // Set: the frame a window manager of its own draws around every window
+  // with a border (caption included), in place of the Windows 95 metrics.
+  std::optional<FrameExtents> windowManagerFrame;
   POINT cursor{500, 700};
   // The monitors, primary first: one 1024 x 768 unless a test plugs in
   // others or takes some of the work area for a panel.
