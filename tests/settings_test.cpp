@@ -245,10 +245,12 @@ TEST(SavedPlaceUnderAnotherWindowManager, BringsBackTheSameClient) {
     const char* name;
     FrameExtents extents;
   } frames[] = {
-      {"xfwm4", {5, 5, 5, 5, 24}},
-      {"KWin", {5, 1, 5, 5, 18}},
+      // As the window model counts what each one draws around a titled
+      // window (the caption is all the title adds to the height).
+      {"xfwm4", {5, 0, 5, 0, 34}},
+      {"KWin", {0, 0, 0, 0, 29}},
       {"mutter", {0, 0, 0, 0, 37}},
-      {"openbox", {1, 1, 1, 1, 19}},
+      {"openbox", {1, 1, 1, 1, 25}},
   };
   for (const Frame& writer : frames) {
     for (const Frame& reader : frames) {
