@@ -9,7 +9,7 @@ import time
 
 from e2e_checks import CheckFailed, CheckSkipped, START_TIMEOUT, STEP_TIMEOUT, read_text, run, wait_for
 from e2e_session import CLIENT_SIZE, TITLE, Session
-from saved_settings import INI_KEY, SETTING
+from saved_settings import INI_KEY, SETTING, ini_section
 from x_queries import client_list, prop, prop_ints, screenshot, window_name, window_pid, wininfo
 
 # The "&Title Off" text button, in the client area.
@@ -35,8 +35,8 @@ class SettingsSession(Session):
     def settings(self):
         return dict(SETTING.findall(read_text(self.registry_path())))
 
-    def ini_keys(self):
-        return INI_KEY.findall(read_text(self.ini_path()))
+    def ini_keys(self, section="TPosSave"):
+        return INI_KEY.findall(ini_section(read_text(self.ini_path()), section))
 
     def restart(self):
         self.proc = None
@@ -76,8 +76,9 @@ class SettingsSession(Session):
         if got != want:
             raise CheckFailed("registry holds %r, expected %r" % (got, want))
         keys = [k for k, _ in self.ini_keys()]
-        if keys != ["Top", "Left", "Width", "Height"]:
-            raise CheckFailed("lumbra.ini keys %r" % keys)
+        frame = [k for k, _ in self.ini_keys("WindowFrame")]
+        if keys != ["Top", "Left", "Width", "Height"] or frame != ["Width", "Height"]:
+            raise CheckFailed("lumbra.ini keys %r, frame keys %r" % (keys, frame))
 
     def check_start_as_saved(self):
         with open(self.registry_path(), "w") as f:
