@@ -167,7 +167,7 @@ void HostWidget::moveEvent(QMoveEvent*) {
       frameDecorations = decorations;
     }
   }
-  if (keptFramePos) return;  // the window manager is making a new frame
+  if (!presentation.reportsMoves()) return;  // the window manager is making a new frame
   wantedPos = framePos();
   HostWindowMoved(handle_, wantedPos.x(), wantedPos.y());
 }

@@ -124,13 +124,13 @@ void QtDisplay::frameReported(HostWidget* w) {
   }
   if (w->decorations == Decorations::BorderOnly) borderedFrame_ = f;
   HostFrameChanged(w->handle());
-  if (!w->keptFramePos || hasTitle != (w->decorations == Decorations::Full)) return;
-  // The new frame is there. A window manager that kept the client area in
-  // its place has moved the frame's top-left: put it back.
-  QPoint kept = *w->keptFramePos;
-  w->keptFramePos.reset();
-  if (w->framePos() == kept) return;
-  if (!wm_->moveFrame(static_cast<std::uint32_t>(w->internalWinId()), kept.x(), kept.y())) w->move(kept);
+  // Once the frame for the wish is there, a window manager that kept the
+  // client area in its place has moved the frame's top-left: put it back.
+  const QPoint now = w->framePos();
+  const std::optional<FramePlace> back =
+      w->presentation.frameReported(hasTitle == (w->decorations == Decorations::Full), FramePlace{now.x(), now.y()});
+  if (!back) return;
+  if (!wm_->moveFrame(static_cast<std::uint32_t>(w->internalWinId()), back->x, back->y)) w->move(back->x, back->y);
 }
 
 void QtDisplay::createWindow(HWND h, HostWindowKind kind) {
@@ -138,9 +138,14 @@ void QtDisplay::createWindow(HWND h, HostWindowKind kind) {
   widgets_[h] = std::make_unique<HostWidget>(h, kind, this);
 }
 
-void QtDisplay::holdFramePos(HostWidget* w) {
-  w->keptFramePos = w->wantedPos;
-  QTimer::singleShot(kReframeTimeoutMs, w, [w] { w->keptFramePos.reset(); });
+void QtDisplay::timeHold(HostWidget* w, std::optional<WindowPresentation::HoldId> hold) {
+  if (!hold) return;
+  // Only a window manager that frames our windows answers with a frame.
+  if (!wm_ || w->kind() != HostWindowKind::Normal) {
+    w->presentation.holdExpired(*hold);
+    return;
+  }
+  QTimer::singleShot(kReframeTimeoutMs, w, [w, id = *hold] { w->presentation.holdExpired(id); });
 }
 
 void QtDisplay::tellWindowManager(HostWidget* w) {
@@ -174,6 +179,7 @@ void QtDisplay::setGeometry(HWND h, int left, int top, int clientWidth, int clie
   auto* w = widget(h);
   if (!w) return;
   w->wantedPos = QPoint(left, top);
+  w->presentation.placeWanted(FramePlace{left, top});
   if (w->kind() == HostWindowKind::Popup) {
     w->setGeometry(left, top, clientWidth, clientHeight);
     return;
@@ -192,11 +198,13 @@ void QtDisplay::setGeometry(HWND h, int left, int top, int clientWidth, int clie
 void QtDisplay::setVisible(HWND h, bool visible) {
   auto* w = widget(h);
   if (!w) return;
-  if (visible && w->hidePending) {
-    w->hidePending = false;
-    if (w->isVisible()) return;
+  // Shown again before the end of the turn: the hide never happens.
+  if (visible && w->presentation.state() == PresentationState::HidePending) {
+    w->presentation.show(FramePlace{w->wantedPos.x(), w->wantedPos.y()});
+    return;
   }
   if (visible) {
+    if (!w->isVisible()) w->presentation.unmapped();
     // A place given before the window exists is the frame's top-left; once
     // it exists, the client area goes inside the frame it had.
     if (w->internalWinId() && w->frame)
@@ -208,23 +216,20 @@ void QtDisplay::setVisible(HWND h, bool visible) {
     if (wm_ && w->kind() == HostWindowKind::Normal) {
       w->winId();
       tellWindowManager(w);
-      holdFramePos(w);
     }
+    timeHold(w, w->presentation.show(FramePlace{w->wantedPos.x(), w->wantedPos.y()}));
     w->show();
     // The toolkit clears WM_TRANSIENT_FOR as it maps a window of this type;
     // the windows this one owns could not name it before it had a window.
     if (w->ownerOnScreen) applyOwner(w);
     for (auto& [h, owned] : widgets_)
       if (owned->ownerOnScreen == w->handle() && owned->isVisible()) applyOwner(owned.get());
-  } else if (w->isVisible() && !w->hidePending) {
+  } else if (w->isVisible() && w->presentation.hide()) {
     // An unmap and a map in one go race with the window manager (a window
     // restored and shown again may end up withdrawn): a hide waits for the
     // end of the turn, and a show meanwhile cancels it.
-    w->hidePending = true;
     QTimer::singleShot(0, w, [w] {
-      if (!w->hidePending) return;
-      w->hidePending = false;
-      w->hide();
+      if (w->presentation.endOfTurn()) w->hide();
     });
   }
 }
@@ -244,7 +249,7 @@ void QtDisplay::setStyle(HWND h, DWORD style, DWORD /*exStyle*/) {
   Decorations d = DecorationsFor(style);
   if (d == w->decorations) return;
   w->decorations = d;
-  if (wm_ && w->isVisible()) holdFramePos(w);
+  if (w->isVisible()) timeHold(w, w->presentation.decorationsChanged(FramePlace{w->wantedPos.x(), w->wantedPos.y()}));
   tellWindowManager(w);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/core/providers.h"
 #include "platform/linux/frame_memory.h"
+#include "platform/linux/window_presentation.h"
 #include "platform/linux/x11_window_manager.h"
 
 class QMenu;
@@ -68,9 +69,9 @@ class QtDisplay : public DisplayHost {
   void frameReported(HostWidget* w);
   // Hands the window's decorations and top-most wish to the window manager.
   void tellWindowManager(HostWidget* w);
-  // Keeps the frame's top-left where the window model has it while the
-  // window manager makes a new frame (a change of decorations, a map).
-  void holdFramePos(HostWidget* w);
+  // A hold of the frame's top-left that began (a map, a change of
+  // decorations) ends by itself for a window manager that never answers.
+  void timeHold(HostWidget* w, std::optional<WindowPresentation::HoldId> hold);
   // The menu as a host that shows it itself gets it.
   static void writeMenuFor(QMenu* menu, HWND owner, const std::vector<HostMenuItem>& items);
   // Tells the window manager whose window this one is (WM_TRANSIENT_FOR),

@@ -29,6 +29,10 @@ TITLE_BAND_POINT = (20, 12)
 TITLE_BAND_CORNER = (1, 1)
 DRAG = (60, 40)
 WIDE_CLIENT_WIDTH = 389
+# The "&Title Off" text button, in the client area, and how soon after the
+# window maps it is clicked.
+TITLE_BUTTON = (30, 215)
+TITLE_OFF_AFTER_MAP = 0.5
 # Keys that choose each item once the menu is open: the "Windows" submenu
 # is the first item; the others by their accelerators.
 WINDOWS_SUBMENU = ["Down", "Right"]
@@ -287,6 +291,38 @@ class CommandsSession(Session):
         if code != 0:
             raise CheckFailed("ended with status %d" % code)
 
+    def check_title_off_soon_after_start(self):
+        """Title Off half a second after the window maps, while openbox may
+        still be framing it, then Title On: the client ends where it was."""
+        self.proc = None
+        self.start()
+        self.check_window_appears()
+        time.sleep(TITLE_OFF_AFTER_MAP)
+        before = wininfo(self.window)
+        run("xdotool", "mousemove", "--window", str(self.window), *map(str, TITLE_BUTTON), "click", "1",
+            check=True)
+        if not wait_for(lambda: not self.decorated(), STEP_TIMEOUT):
+            raise CheckFailed("the title bar stays: frame extents %r" % prop_ints(self.window, "_NET_FRAME_EXTENTS"))
+        self.wait_settled()
+        run("xdotool", "mousemove", "--window", str(self.window), *map(str, TITLE_BUTTON), "click", "1",
+            check=True)
+        if not wait_for(self.decorated, STEP_TIMEOUT):
+            raise CheckFailed("the title bar did not come back")
+        self.wait_settled()
+
+        def back():
+            info = wininfo(self.window)
+            return (info["abs_x"], info["abs_y"]) == (before["abs_x"], before["abs_y"])
+        if not wait_for(back, STEP_TIMEOUT):
+            info = wininfo(self.window)
+            raise CheckFailed("title off and on moved the client from %d,%d to %d,%d" % (
+                before["abs_x"], before["abs_y"], info["abs_x"], info["abs_y"]))
+        self.check_exit_item()
+
+    def decorated(self):
+        ext = prop_ints(self.window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
+        return ext[2] > ext[3]
+
     def stop(self):
         super().stop()
         for p in (self.logind, self.bus):
@@ -310,6 +346,7 @@ COMMANDS_CHECKS = [
     ("commands-help-opens-document", "check_help_opens_document"),
     ("commands-exit-windows-asks-logind", "check_exit_windows_asks_logind"),
     ("commands-exit-item-ends", "check_exit_item"),
+    ("commands-title-off-soon-after-start-keeps-client", "check_title_off_soon_after_start"),
 ]
 
 COMMANDS_NEEDED_BY = {
