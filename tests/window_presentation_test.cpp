@@ -15,9 +15,6 @@ using linuxp::PresentationState;
 using linuxp::WindowPresentation;
 
 constexpr FramePlace kWanted{0, 0};
-// Where a window manager that keeps the client in place puts the frame's
-// top-left after taking a 29-pixel title off.
-constexpr FramePlace kMovedByReframe{0, 29};
 
 TEST(WindowPresentation, AMapHoldsThePlaceUntilTheFrameComes) {
   WindowPresentation p;
@@ -27,13 +24,13 @@ TEST(WindowPresentation, AMapHoldsThePlaceUntilTheFrameComes) {
   EXPECT_FALSE(p.reportsMoves()) << "the window manager's placing is not the user's move";
   // A frame for another wish (the title still there while it is to go) is
   // not the one waited for.
-  EXPECT_EQ(p.frameReported(false, kMovedByReframe), std::nullopt);
+  EXPECT_EQ(p.frameReported(false), std::nullopt);
   EXPECT_EQ(p.state(), PresentationState::Mapping);
-  EXPECT_EQ(p.frameReported(true, kMovedByReframe), kWanted);
+  EXPECT_EQ(p.frameReported(true), kWanted);
   EXPECT_EQ(p.state(), PresentationState::Mapped);
   EXPECT_TRUE(p.reportsMoves());
   // Once framed, a frame report moves nothing back: the place is the user's.
-  EXPECT_EQ(p.frameReported(true, FramePlace{5, 5}), std::nullopt);
+  EXPECT_EQ(p.frameReported(true), std::nullopt);
 }
 
 // The title switched off within the first hold: the map's timeout must not
@@ -48,7 +45,7 @@ TEST(WindowPresentation, ATimeoutEndsOnlyTheHoldItWasStartedFor) {
   p.holdExpired(*mapHold);
   EXPECT_EQ(p.state(), PresentationState::Reframing);
   EXPECT_FALSE(p.reportsMoves());
-  EXPECT_EQ(p.frameReported(true, kMovedByReframe), kWanted);
+  EXPECT_EQ(p.frameReported(true), kWanted);
   EXPECT_TRUE(p.reportsMoves());
 
   // A window manager that never answers: the hold ends by its timeout.
@@ -64,7 +61,7 @@ TEST(WindowPresentation, TheWindowModelsMovesDuringAHoldAreThePlaceToKeep) {
   WindowPresentation p;
   p.show(kWanted);
   p.placeWanted(FramePlace{300, 40});
-  EXPECT_EQ(p.frameReported(true, kMovedByReframe), (FramePlace{300, 40}));
+  EXPECT_EQ(p.frameReported(true), (FramePlace{300, 40}));
   // Framed: the window model's moves are carried out, not held.
   p.placeWanted(FramePlace{1, 1});
   EXPECT_EQ(p.heldPlace(), std::nullopt);
@@ -74,7 +71,7 @@ TEST(WindowPresentation, AHideWaitsForTheEndOfTheTurnAndAShowCancelsIt) {
   WindowPresentation p;
   EXPECT_FALSE(p.hide()) << "nothing to hide";
   p.show(kWanted);
-  p.frameReported(true, kWanted);
+  p.frameReported(true);
   ASSERT_TRUE(p.hide());
   EXPECT_FALSE(p.hide()) << "one end of the turn is queued";
   EXPECT_EQ(p.state(), PresentationState::HidePending);
@@ -98,7 +95,7 @@ TEST(WindowPresentation, AHoldOutlivesAHideThatNeverHappened) {
   p.show(kWanted);
   ASSERT_TRUE(p.hide());
   EXPECT_EQ(p.heldPlace(), kWanted);
-  EXPECT_EQ(p.frameReported(true, kMovedByReframe), kWanted);
+  EXPECT_EQ(p.frameReported(true), kWanted);
   p.show(kWanted);
   EXPECT_EQ(p.state(), PresentationState::Mapped);
 

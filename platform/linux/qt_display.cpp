@@ -126,9 +126,7 @@ void QtDisplay::frameReported(HostWidget* w) {
   HostFrameChanged(w->handle());
   // Once the frame for the wish is there, a window manager that kept the
   // client area in its place has moved the frame's top-left: put it back.
-  const QPoint now = w->framePos();
-  const std::optional<FramePlace> back =
-      w->presentation.frameReported(hasTitle == (w->decorations == Decorations::Full), FramePlace{now.x(), now.y()});
+  const std::optional<FramePlace> back = w->presentation.frameReported(hasTitle == (w->decorations == Decorations::Full));
   if (!back) return;
   if (!wm_->moveFrame(static_cast<std::uint32_t>(w->internalWinId()), back->x, back->y)) w->move(back->x, back->y);
 }

@@ -45,13 +45,12 @@ bool WindowPresentation::endOfTurn() {
   return true;
 }
 
-std::optional<FramePlace> WindowPresentation::frameReported(bool asWished, FramePlace now) {
+std::optional<FramePlace> WindowPresentation::frameReported(bool asWished) {
   if (!holding() || !asWished) return std::nullopt;
   if (state_ == PresentationState::HidePending)
     beforeHide_ = PresentationState::Mapped;
   else
     state_ = PresentationState::Mapped;
-  if (now == held_) return std::nullopt;
   return held_;
 }
 

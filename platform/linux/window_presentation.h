@@ -54,8 +54,11 @@ class WindowPresentation {
 
   // The window manager reported a frame; `asWished` when it is the frame
   // for the present decorations. Returns where the frame's top-left must
-  // go back to when the new frame has moved it (`now`).
-  std::optional<FramePlace> frameReported(bool asWished, FramePlace now);
+  // be put once that frame is there: always the held place, since the
+  // toolkit's idea of where the window is may still be a move behind (openbox
+  // moves the client twice around a new frame, and its report may come
+  // between the two).
+  std::optional<FramePlace> frameReported(bool asWished);
   // A window manager that never answered: the hold ends, the window's
   // place is its own again.
   void holdExpired(HoldId hold);

@@ -30,9 +30,9 @@ TITLE_BAND_CORNER = (1, 1)
 DRAG = (60, 40)
 WIDE_CLIENT_WIDTH = 389
 # The "&Title Off" text button, in the client area, and how soon after the
-# window maps it is clicked.
+# window maps it is clicked, in seconds (one start each).
 TITLE_BUTTON = (30, 215)
-TITLE_OFF_AFTER_MAP = 0.5
+TITLE_OFF_AFTER_MAP = (0.5, 0.6, 0.7, 0.8, 0.9)
 # Keys that choose each item once the menu is open: the "Windows" submenu
 # is the first item; the others by their accelerators.
 WINDOWS_SUBMENU = ["Down", "Right"]
@@ -292,32 +292,38 @@ class CommandsSession(Session):
             raise CheckFailed("ended with status %d" % code)
 
     def check_title_off_soon_after_start(self):
-        """Title Off half a second after the window maps, while openbox may
-        still be framing it, then Title On: the client ends where it was."""
-        self.proc = None
-        self.start()
-        self.check_window_appears()
-        time.sleep(TITLE_OFF_AFTER_MAP)
-        before = wininfo(self.window)
-        run("xdotool", "mousemove", "--window", str(self.window), *map(str, TITLE_BUTTON), "click", "1",
-            check=True)
-        if not wait_for(lambda: not self.decorated(), STEP_TIMEOUT):
-            raise CheckFailed("the title bar stays: frame extents %r" % prop_ints(self.window, "_NET_FRAME_EXTENTS"))
-        self.wait_settled()
-        run("xdotool", "mousemove", "--window", str(self.window), *map(str, TITLE_BUTTON), "click", "1",
-            check=True)
-        if not wait_for(self.decorated, STEP_TIMEOUT):
-            raise CheckFailed("the title bar did not come back")
-        self.wait_settled()
+        """Title Off soon after the window maps, while openbox may still be
+        framing it, then Title On: the client ends where it was. How the
+        window manager's reports fall around the first frame's hold varies,
+        so a few starts try a few moments."""
+        for delay in TITLE_OFF_AFTER_MAP:
+            self.proc = None
+            self.start()
+            self.check_window_appears()
+            time.sleep(delay)
+            before = wininfo(self.window)
+            self.click_title_button_at_once()
+            if not wait_for(lambda: not self.decorated(), STEP_TIMEOUT):
+                raise CheckFailed("the title bar stays: frame extents %r" %
+                                  prop_ints(self.window, "_NET_FRAME_EXTENTS"))
+            self.wait_settled()
+            self.click_title_button_at_once()
+            if not wait_for(self.decorated, STEP_TIMEOUT):
+                raise CheckFailed("the title bar did not come back")
+            self.wait_settled()
 
-        def back():
-            info = wininfo(self.window)
-            return (info["abs_x"], info["abs_y"]) == (before["abs_x"], before["abs_y"])
-        if not wait_for(back, STEP_TIMEOUT):
-            info = wininfo(self.window)
-            raise CheckFailed("title off and on moved the client from %d,%d to %d,%d" % (
-                before["abs_x"], before["abs_y"], info["abs_x"], info["abs_y"]))
-        self.check_exit_item()
+            def back():
+                info = wininfo(self.window)
+                return (info["abs_x"], info["abs_y"]) == (before["abs_x"], before["abs_y"])
+            if not wait_for(back, STEP_TIMEOUT):
+                info = wininfo(self.window)
+                raise CheckFailed("title off %.1f s after the map, then on, moved the client from %d,%d to %d,%d" % (
+                    delay, before["abs_x"], before["abs_y"], info["abs_x"], info["abs_y"]))
+            self.check_exit_item()
+
+    def click_title_button_at_once(self):
+        run("xdotool", "mousemove", "--window", str(self.window), *map(str, TITLE_BUTTON), "click", "1",
+            check=True)
 
     def decorated(self):
         ext = prop_ints(self.window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
