@@ -159,6 +159,10 @@ class SettingsSession(Session):
         """A wide window closed on the right one of two monitors of a
         2560-wide screen starts on a 1280-wide screen whole on it, not
         fitted to the narrow width before it widens."""
+        # One copy at a time: a copy still running would be woken instead.
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            self.wait_for_end(self.proc, "SIGTERM")
         with open(self.registry_path(), "w") as f:
             f.write('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\lumbra]\n"title"="true"\n"extended"="true"\n')
         with open(self.ini_path(), "w") as f:
@@ -172,14 +176,12 @@ class SettingsSession(Session):
                 info = self.start_and_place(display, "wide-screen")
                 if info["abs_x"] < WIDE_SCREEN_PLACE:
                     raise CheckFailed("on the wide screen the window moved to %r" % info)
-                self.proc.send_signal(signal.SIGTERM)
-                self.wait_for_end(self.proc, "SIGTERM")
+                self.end_on_private_display()
             with PrivateDisplay(NARROW_SCREEN) as display:
                 os.environ["DISPLAY"] = display.name
                 info = self.start_and_place(display, "narrow-screen")
                 screenshot(os.path.join(self.out, "monitor-gone.png"))
-                self.proc.send_signal(signal.SIGTERM)
-                self.wait_for_end(self.proc, "SIGTERM")
+                self.end_on_private_display()
             if info["width"] != WIDE_CLIENT_WIDTH or info["abs_x"] < 0 or info["abs_x"] + info["width"] > 1280:
                 raise CheckFailed("on the 1280-wide screen the client is at %r" % info)
         finally:
@@ -188,10 +190,21 @@ class SettingsSession(Session):
             else:
                 os.environ["DISPLAY"] = saved_display
 
+    def end_on_private_display(self):
+        self.proc.send_signal(signal.SIGTERM)
+        self.wait_for_end(self.proc, "SIGTERM")
+        self.window_manager.terminate()
+        self.window_manager.wait()
+
     def start_and_place(self, display, what):
         """Starts the program on the display; its client's place once it has
         settled there."""
         env = dict(self.env, DISPLAY=display.name)
+        # A window manager of its own there, which lists the program's window.
+        self.window_manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), STEP_TIMEOUT):
+            raise CheckFailed("openbox did not start on the %s" % what)
         err = open(os.path.join(self.out, "%s.stderr.log" % what), "w")
         self.proc = subprocess.Popen([self.binary], cwd=self.workdir, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=err)
