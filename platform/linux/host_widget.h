@@ -34,6 +34,8 @@ class HostWidget : public QWidget {
   bool taskbarEntry = true;
   // The frame it last reported around this window, and for which wish.
   std::optional<ReportedFrame> frame;
+  // The same in the device pixels the window manager gave.
+  std::optional<ReportedFrame> deviceFrame;
   Decorations frameDecorations = Decorations::Full;
   // Where it stands with the window manager: mapping, framed, re-framing,
   // about to be hidden.

@@ -77,11 +77,31 @@ Decorations DecorationsFor(DWORD style) {
   return Decorations::None;
 }
 
+// The window manager speaks in the screen's device pixels, the window model
+// and the toolkit's widgets in the form's; these two are the only places
+// where one turns into the other.
+ReportedFrame FormFrame(const ReportedFrame& device, qreal scale) {
+  auto form = [scale](int v) { return qRound(v / scale); };
+  return ReportedFrame{form(device.left), form(device.right), form(device.top), form(device.bottom)};
+}
+
+QPoint DevicePoint(int x, int y, qreal scale) { return QPoint(qRound(x * scale), qRound(y * scale)); }
+
+namespace {
+
+qreal screenScale() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->devicePixelRatio() : 1.0;
+}
+
+}  // namespace
+
 QtDisplay::QtDisplay() : wm_(X11WindowManager::Connect()) {
   if (!wm_) return;
   titledFrame_ = wm_->estimateFrame();
   windowManagerName_ = wm_->name();
   if (!titledFrame_) titledFrame_ = frameMemory_.recall(windowManagerName_);
+  if (titledFrame_) titledFrame_ = FormFrame(*titledFrame_, screenScale());
   wm_->onFrameChanged = [this](std::uint32_t windowId) {
     // Read it once the toolkit has seen the rest of this batch of events
     // (the client area's new place among them).
@@ -113,14 +133,16 @@ HostWidget* QtDisplay::widgetOf(std::uint32_t windowId) {
 void QtDisplay::frameReported(HostWidget* w) {
   // A window that isn't mapped has no frame (the window manager says 0).
   if (!w->isVisible()) return;
-  std::optional<ReportedFrame> f = wm_->drawnFrame(static_cast<std::uint32_t>(w->internalWinId()));
-  if (!f) return;
+  std::optional<ReportedFrame> drawn = wm_->drawnFrame(static_cast<std::uint32_t>(w->internalWinId()));
+  if (!drawn) return;
+  const std::optional<ReportedFrame> f = FormFrame(*drawn, w->devicePixelRatioF());
+  w->deviceFrame = drawn;
   w->frame = f;
   w->frameDecorations = w->decorations;
   const bool hasTitle = f->top > f->left;
   if (w->decorations == Decorations::Full) {
     titledFrame_ = f;
-    if (hasTitle) frameMemory_.remember(windowManagerName_, *f);
+    if (hasTitle) frameMemory_.remember(windowManagerName_, *drawn);
   }
   if (w->decorations == Decorations::BorderOnly) borderedFrame_ = f;
   HostFrameChanged(w->handle());
@@ -128,7 +150,12 @@ void QtDisplay::frameReported(HostWidget* w) {
   // client area in its place has moved the frame's top-left: put it back.
   const std::optional<FramePlace> back = w->presentation.frameReported(hasTitle == (w->decorations == Decorations::Full));
   if (!back) return;
-  if (!wm_->moveFrame(static_cast<std::uint32_t>(w->internalWinId()), back->x, back->y)) w->move(back->x, back->y);
+  if (!moveFrame(w, back->x, back->y)) w->move(back->x, back->y);
+}
+
+bool QtDisplay::moveFrame(HostWidget* w, int left, int top) {
+  const QPoint device = DevicePoint(left, top, w->devicePixelRatioF());
+  return wm_->moveFrame(static_cast<std::uint32_t>(w->internalWinId()), device.x(), device.y());
 }
 
 void QtDisplay::createWindow(HWND h, HostWindowKind kind) {
@@ -186,8 +213,7 @@ void QtDisplay::setGeometry(HWND h, int left, int top, int clientWidth, int clie
   // A shown window asks the window manager for the frame's place itself:
   // the toolkit's idea of the frame may be behind a change of decorations.
   if (w->framePos() != QPoint(left, top)) {
-    if (!(wm_ && w->isVisible() && w->kind() == HostWindowKind::Normal &&
-          wm_->moveFrame(static_cast<std::uint32_t>(w->internalWinId()), left, top)))
+    if (!(wm_ && w->isVisible() && w->kind() == HostWindowKind::Normal && moveFrame(w, left, top)))
       w->move(left, top);
   }
   if (w->size() != QSize(clientWidth, clientHeight)) w->resize(clientWidth, clientHeight);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <QPoint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ Decorations DecorationsFor(DWORD style);
 // decorations, from what the window manager draws around a titled window
 // and around one without its title.
 FrameExtents FrameModel(Decorations decorations, const ReportedFrame& titled, const ReportedFrame& bordered);
+
+// A frame the window manager reports in device pixels, in the form's
+// pixels at this scale (the screen's device pixel ratio), and a place in the
+// form's pixels in device pixels.
+ReportedFrame FormFrame(const ReportedFrame& device, qreal scale);
+QPoint DevicePoint(int x, int y, qreal scale);
 
 class QtDisplay : public DisplayHost {
  public:
@@ -67,6 +74,9 @@ class QtDisplay : public DisplayHost {
   HostWidget* widget(HWND h);
   HostWidget* widgetOf(std::uint32_t windowId);
   void frameReported(HostWidget* w);
+  // Asks the window manager to put the frame's top-left at a place in the
+  // form's pixels; false when it takes no such request.
+  bool moveFrame(HostWidget* w, int left, int top);
   // Hands the window's decorations and top-most wish to the window manager.
   void tellWindowManager(HostWidget* w);
   // A hold of the frame's top-left that began (a map, a change of
