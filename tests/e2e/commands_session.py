@@ -33,6 +33,12 @@ WIDE_CLIENT_WIDTH = 389
 # window maps it is clicked, in seconds (one start each).
 TITLE_BUTTON = (30, 215)
 TITLE_OFF_AFTER_MAP = (0.5, 0.6, 0.7, 0.8, 0.9)
+# The "&More Info" text button; a display scale, the place saved for it in
+# the window's own pixels (top, left), and a pause for each command's frame.
+MORE_INFO_BUTTON = (108, 215)
+SCALE = 2
+SCALED_PLACE = (51, 101)
+SCALED_COMMAND_PAUSE = 0.5
 # Keys that choose each item once the menu is open: the "Windows" submenu
 # is the first item; the others by their accelerators.
 WINDOWS_SUBMENU = ["Down", "Right"]
@@ -321,6 +327,48 @@ class CommandsSession(Session):
                     delay, before["abs_x"], before["abs_y"], info["abs_x"], info["abs_y"]))
             self.check_exit_item()
 
+    def check_scale_2_keeps_place(self):
+        """At a display scale of 2 each command and a restart keep the place:
+        the window manager's device pixels and the window's own meet only in
+        the display backend."""
+        with open(os.path.join(self.workdir, "lumbra.ini"), "w") as f:
+            f.write("[TPosSave]\nTop=%d\nLeft=%d\n" % SCALED_PLACE)
+        self.env["QT_SCALE_FACTOR"] = str(SCALE)
+        try:
+            self.proc = None
+            self.start()
+            self.check_window_appears()
+            self.wait_settled()
+            began = self.client_place()
+            screenshot(os.path.join(self.out, "scale-2.png"))
+            for name, button in (("Title Off and On", TITLE_BUTTON), ("More Info and Less Info", MORE_INFO_BUTTON)):
+                for _ in range(2):
+                    self.click_scaled(button)
+                    time.sleep(SCALED_COMMAND_PAUSE)
+                    self.wait_settled()
+                if self.client_place() != began:
+                    raise CheckFailed("at scale %g %s moved the client from %r to %r" % (
+                        SCALE, name, began, self.client_place()))
+            self.check_exit_item()
+            self.proc = None
+            self.start()
+            self.check_window_appears()
+            self.wait_settled()
+            if self.client_place() != began:
+                raise CheckFailed("at scale %g the restart put the client at %r, it was closed at %r" % (
+                    SCALE, self.client_place(), began))
+            self.check_exit_item()
+        finally:
+            self.env.pop("QT_SCALE_FACTOR", None)
+
+    def client_place(self):
+        info = wininfo(self.window)
+        return info["abs_x"], info["abs_y"]
+
+    def click_scaled(self, point):
+        run("xdotool", "mousemove", "--window", str(self.window), *(str(int(v * SCALE)) for v in point),
+            "click", "1", check=True)
+
     def click_title_button_at_once(self):
         run("xdotool", "mousemove", "--window", str(self.window), *map(str, TITLE_BUTTON), "click", "1",
             check=True)
@@ -353,6 +401,7 @@ COMMANDS_CHECKS = [
     ("commands-exit-windows-asks-logind", "check_exit_windows_asks_logind"),
     ("commands-exit-item-ends", "check_exit_item"),
     ("commands-title-off-soon-after-start-keeps-client", "check_title_off_soon_after_start"),
+    ("commands-scale-2-keeps-place", "check_scale_2_keeps_place"),
 ]
 
 COMMANDS_NEEDED_BY = {
