@@ -148,7 +148,10 @@ class TForm1 : public TForm {
 
   // The settings steps of start-up and close.
   void ReadSettings();
+  void LoadSoundPosition();
+  void KeepTheSavedClient();
   void ApplySettings();
+  void KeepWholeOnAScreen();
   void ReadLinkSetting();
   void WriteSettings();
   void SaveNarrowPosition();

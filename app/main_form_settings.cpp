@@ -8,6 +8,9 @@
 #include "app/sampling_interval.h"
 #include "app/settings_key.h"
 #include "platform/core/kernel/dialup_link.h"
+#include "platform/core/user/monitors.h"
+#include "platform/core/user/windows.h"
+#include "platform/core/vcl/inifiles.h"
 #include "platform/core/vcl/registry.h"
 
 namespace lumbra {
@@ -16,6 +19,13 @@ std::string TitleSetting;
 std::string ExtendedSetting;
 
 namespace {
+
+// Beside the saved place: what the frame added to the client's width and
+// height when it was written.
+constexpr const char* kFrameSection = "WindowFrame";
+constexpr const char* kFrameWidthKey = "Width";
+constexpr const char* kFrameHeightKey = "Height";
+constexpr int kNoFrame = -1;
 
 const char* boolText(bool value) { return value ? kTrue : kFalse; }
 
@@ -40,9 +50,47 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
   ReadSettings();
   // An interval that isn't a number ends start-up here, with the report.
   Timer1->SetInterval(SamplingInterval(Edit3->Text()));
-  pos->LoadPosition();
+  LoadSoundPosition();
   ApplySettings();
+  KeepWholeOnAScreen();
   ReadLinkSetting();
+}
+
+// A saved size below the narrow window's with its title bar (a damaged or
+// hand-edited file) would leave a window no one can reach: the designed
+// size stays, the saved place is taken.
+void TForm1::LoadSoundPosition() {
+  const int designedWidth = Form1->Width();
+  const int designedHeight = Form1->Height();
+  pos->LoadPosition();
+  KeepTheSavedClient();
+  if (Form1->Width() >= designedWidth && Form1->Height() >= designedHeight) return;
+  Form1->SetWidth(designedWidth);
+  Form1->SetHeight(designedHeight);
+}
+
+// The saved size is the frame's outer size under the window manager that
+// wrote it; with the frame it had beside it, the same client comes back
+// under any other (xfwm4's frame is not KWin's). A file without it keeps
+// the outer size.
+void TForm1::KeepTheSavedClient() {
+  const TIniFile ini(pos->PositionFilePath());
+  const int frameWidth = ini.ReadInteger(kFrameSection, kFrameWidthKey, kNoFrame);
+  const int frameHeight = ini.ReadInteger(kFrameSection, kFrameHeightKey, kNoFrame);
+  if (frameWidth >= 0 && frameWidth < Form1->Width()) Form1->SetClientWidth(Form1->Width() - frameWidth);
+  if (frameHeight >= 0 && frameHeight < Form1->Height()) Form1->SetClientHeight(Form1->Height() - frameHeight);
+}
+
+// Once the width is known (wide when "extended"), a window that is not
+// wholly on the screens' work areas, as when the monitor it was closed on
+// is gone, comes onto the nearest one whole.
+void TForm1::KeepWholeOnAScreen() {
+  RECT window;
+  if (!GetWindowRect(Handle(), &window)) return;
+  const RECT whole = WholeOnWorkArea(window);
+  if (whole == window) return;
+  Form1->SetLeft(whole.left);
+  Form1->SetTop(whole.top);
 }
 
 // A value of another type ends the reading with "Invalid data type".
@@ -111,7 +159,7 @@ void TForm1::WriteSettings() {
 }
 
 // The saved place and size are always the narrow window's with its title
-// bar, at its present left and top.
+// bar, at its present left and top, and the frame it has beside them.
 void TForm1::SaveNarrowPosition() {
   if (TitleSetting == kTrue) {
     Form1->SetClientWidth(kNarrowClientWidth);
@@ -121,6 +169,9 @@ void TForm1::SaveNarrowPosition() {
     Form1->SetClientHeight(kClientHeight);
   }
   pos->SavePosition();
+  const TIniFile ini(pos->PositionFilePath());
+  ini.WriteInteger(kFrameSection, kFrameWidthKey, Form1->Width() - Form1->ClientWidth());
+  ini.WriteInteger(kFrameSection, kFrameHeightKey, Form1->Height() - Form1->ClientHeight());
 }
 
 // Only what this program hid comes back.

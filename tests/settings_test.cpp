@@ -9,6 +9,7 @@
 #include "app/Unit1.h"
 #include "platform/core/user/display_bridge.h"
 #include "platform/core/user/windows.h"
+#include "platform/core/vcl/inifiles.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/shipped_files.h"
 
@@ -161,29 +162,131 @@ TEST_F(Settings, ClosingWithTheTitleOffPutsItBackAndWritesFalse) {
 }
 
 // The window closed on a second monitor that is gone at the next start
-// comes up on the one that is left; while it is there, exactly where it was.
-TEST_F(Settings, APlaceOnAnUnpluggedMonitorComesBackAtTheNextStart) {
-  const HostMonitor primary{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}};
-  m.display.attached = {primary, HostMonitor{RECT{1024, 0, 2304, 1024}, RECT{1024, 0, 2304, 1024}}};
+// comes up on the one that is left, whole at its start width (wide when
+// "extended"); while it is there, exactly where it was.
+TEST_F(Settings, APlaceOnAnUnpluggedMonitorComesBackWholeAtTheNextStart) {
+  const HostMonitor primary{RECT{0, 0, 1280, 800}, RECT{0, 0, 1280, 800}};
+  const HostMonitor second{RECT{1280, 0, 2560, 800}, RECT{1280, 0, 2560, 800}};
+  for (bool wide : {false, true}) {
+    for (bool plugged : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << (wide ? "wide, " : "narrow, ") << (plugged ? "still there" : "unplugged"));
+      sim::SimMachine first;
+      ShipIconFiles(first.process.files);
+      first.display.attached = {primary, second};
+      Application()->Initialize();
+      Application()->CreateForm(Form1);
+      if (wide) Form1->expand->Click();
+      Form1->SetLeft(1500);
+      Form1->SetTop(500);
+      Form1->Close();
+      ASSERT_TRUE(Application()->Terminated());
+      Form1 = nullptr;
+
+      sim::SimMachine next;
+      next.process.files = first.process.files;
+      next.user.tree() = first.user.tree();
+      next.display.attached = {primary};
+      if (plugged) next.display.attached.push_back(second);
+      Application()->Initialize();
+      Application()->CreateForm(Form1);
+      EXPECT_EQ(Form1->ClientWidth(), wide ? 389 : 146);
+      EXPECT_EQ(Form1->Left(), plugged ? 1500 : 1280 - Form1->Width());
+      EXPECT_EQ(Form1->Top(), 500);
+      Form1 = nullptr;
+    }
+  }
+}
+
+// A size no window fits in (a damaged or hand-edited file) is not taken:
+// the window keeps its designed size at the saved place, and the close
+// writes a sound size back.
+TEST_F(Settings, ASavedSizeTooSmallForTheWindowIsNotApplied) {
   Create();
-  Form1->SetLeft(1500);
-  Form1->SetTop(500);
+  const int width = Form1->Width(), height = Form1->Height();
   Form1->Close();
   ASSERT_TRUE(Application()->Terminated());
-
-  for (bool plugged : {true, false}) {
-    SCOPED_TRACE(plugged ? "still there" : "unplugged");
-    Form1 = nullptr;
+  Form1 = nullptr;
+  const std::string path = std::string(m.process.configDirectory) + "lumbra.ini";
+  const struct Case {
+    const char* file;
+    int left, top;
+  } cases[] = {
+      {"[TPosSave]\nTop=100\nLeft=200\nWidth=1\nHeight=1\n", 200, 100},
+      {"[TPosSave]\nTop=100\nLeft=200\nWidth=500\nHeight=25\n", 200, 100},
+      {"[TPosSave]\nTop=300\nLeft=20\nWidth=40\nHeight=400\n", 20, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
     sim::SimMachine next;
-    next.process.files = m.process.files;
-    next.display.attached = m.display.attached;
-    if (!plugged) next.display.attached.pop_back();
+    ShipIconFiles(next.process.files);
+    const std::string text = c.file;
+    next.process.files[path].assign(text.begin(), text.end());
     Application()->Initialize();
     Application()->CreateForm(Form1);
-    EXPECT_EQ(Form1->Left(), plugged ? 1500 : 1024 - Form1->Width());
-    EXPECT_EQ(Form1->Top(), plugged ? 500 : 768 - Form1->Height());
+    EXPECT_EQ(Form1->Width(), width);
+    EXPECT_EQ(Form1->Height(), height);
+    EXPECT_EQ(Form1->ClientHeight(), 252);
+    EXPECT_EQ(Form1->Left(), c.left);
+    EXPECT_EQ(Form1->Top(), c.top);
+    Form1->Close();
+    ASSERT_TRUE(Application()->Terminated());
+    const TIniFile saved(path);
+    EXPECT_EQ(saved.ReadInteger("TPosSave", "Width", 0), width);
+    EXPECT_EQ(saved.ReadInteger("TPosSave", "Height", 0), height);
+    Form1 = nullptr;
   }
-  Form1 = nullptr;
+}
+
+// One user on several desktops: a place written under one window manager's
+// frame brings back the same client under another's, narrow or wide; under
+// the same one the four keys are the frame's outer place and size.
+TEST(SavedPlaceUnderAnotherWindowManager, BringsBackTheSameClient) {
+  const struct Frame {
+    const char* name;
+    FrameExtents extents;
+  } frames[] = {
+      // As the window model counts what each one draws around a titled
+      // window (the caption is all the title adds to the height).
+      {"xfwm4", {5, 0, 5, 0, 34}},
+      {"KWin", {0, 0, 0, 0, 29}},
+      {"mutter", {0, 0, 0, 0, 37}},
+      {"openbox", {1, 1, 1, 1, 25}},
+  };
+  for (const Frame& writer : frames) {
+    for (const Frame& reader : frames) {
+      for (bool wide : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "written under " << writer.name << ", read under " << reader.name
+                                          << (wide ? ", wide" : ""));
+        sim::SimMachine first;
+        ShipIconFiles(first.process.files);
+        first.display.windowManagerFrame = writer.extents;
+        Application()->Initialize();
+        Application()->CreateForm(Form1);
+        if (wide) Form1->expand->Click();
+        Form1->SetLeft(300);
+        Form1->SetTop(200);
+        Form1->Close();
+        ASSERT_TRUE(Application()->Terminated());
+        const TIniFile written(Form1->pos->PositionFilePath());
+        const FrameExtents& w = writer.extents;
+        EXPECT_EQ(written.ReadInteger("TPosSave", "Width", 0), 146 + w.left + w.right);
+        EXPECT_EQ(written.ReadInteger("TPosSave", "Height", 0), 252 + w.top + w.bottom + w.caption);
+        Form1 = nullptr;
+
+        sim::SimMachine next;
+        next.process.files = first.process.files;
+        next.user.tree() = first.user.tree();
+        next.display.windowManagerFrame = reader.extents;
+        Application()->Initialize();
+        Application()->CreateForm(Form1);
+        EXPECT_EQ(Form1->ClientWidth(), wide ? 389 : 146);
+        EXPECT_EQ(Form1->ClientHeight(), 252);
+        EXPECT_EQ(Form1->Left(), 300);
+        EXPECT_EQ(Form1->Top(), 200);
+        Form1 = nullptr;
+      }
+    }
+  }
 }
 
 TEST_F(Settings, TheTitleButtonNamesItsNextAction) {

@@ -67,6 +67,26 @@ TEST(FrameModel, TitleOffAndOnKeepTheClientAreaOnEveryWindowManager) {
   EXPECT_EQ(FrameModel(Decorations::None, {5, 5, 29, 5}, {0, 0, 0, 0}).caption, 0);
 }
 
+// A place in the form's pixels sent to the window manager in device pixels
+// and read back from there comes back exactly at every scale, whatever the
+// frame; the frame in the form's pixels is rounded side by side.
+TEST(DisplayScale, APlaceSurvivesTheWayToDevicePixelsAndBack) {
+  const ReportedFrame openbox{1, 1, 20, 5};
+  for (qreal scale : {1.0, 1.5, 2.0}) {
+    for (int place = -40; place <= 40; ++place) {
+      const QPoint device = linuxp::DevicePoint(place, place, scale);
+      // The client's top-left as the window manager puts it, and the frame's
+      // top-left read back from there.
+      const int clientX = device.x() + openbox.left, clientY = device.y() + openbox.top;
+      ASSERT_EQ(qRound((clientX - openbox.left) / scale), place) << "scale " << scale;
+      ASSERT_EQ(qRound((clientY - openbox.top) / scale), place) << "scale " << scale;
+    }
+  }
+  EXPECT_EQ(linuxp::FormFrame(openbox, 1.0), openbox);
+  EXPECT_EQ(linuxp::FormFrame(openbox, 2.0), (ReportedFrame{1, 1, 10, 3}));
+  EXPECT_EQ(linuxp::FormFrame(ReportedFrame{0, 0, 29, 0}, 1.5), (ReportedFrame{0, 0, 19, 0}));
+}
+
 class FrameMemoryTest : public ::testing::Test {
  protected:
   TempTree tree{"frames"};

@@ -83,6 +83,14 @@ HostWidget::HostWidget(HWND h, HostWindowKind kind, QtDisplay* display)
 }
 
 QPoint HostWidget::framePos() const {
+  // In device pixels first: at a scale that isn't whole, the form's pixels
+  // of the client and of the frame are rounded each on its own.
+  if (deviceFrame && display_->wm_ && internalWinId()) {
+    if (auto at = display_->wm_->rootPosition(static_cast<std::uint32_t>(internalWinId()))) {
+      const qreal scale = devicePixelRatioF();
+      return QPoint(qRound((at->first - deviceFrame->left) / scale), qRound((at->second - deviceFrame->top) / scale));
+    }
+  }
   if (frame) return geometry().topLeft() - QPoint(frame->left, frame->top);
   return frameGeometry().topLeft();
 }
@@ -164,11 +172,12 @@ void HostWidget::moveEvent(QMoveEvent*) {
   // The frame as it is now: the report of a new one may still be queued.
   if (display_->wm_) {
     if (auto f = display_->wm_->drawnFrame(static_cast<std::uint32_t>(internalWinId()))) {
-      frame = f;
+      deviceFrame = f;
+      frame = FormFrame(*f, devicePixelRatioF());
       frameDecorations = decorations;
     }
   }
-  if (keptFramePos) return;  // the window manager is making a new frame
+  if (!presentation.reportsMoves()) return;  // the window manager is making a new frame
   wantedPos = framePos();
   HostWindowMoved(handle_, wantedPos.x(), wantedPos.y());
 }

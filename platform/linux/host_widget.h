@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/core/providers.h"
+#include "platform/linux/window_presentation.h"
 #include "platform/linux/x11_window_manager.h"
 
 namespace lumbra::linuxp {
@@ -33,12 +34,12 @@ class HostWidget : public QWidget {
   bool taskbarEntry = true;
   // The frame it last reported around this window, and for which wish.
   std::optional<ReportedFrame> frame;
+  // The same in the device pixels the window manager gave.
+  std::optional<ReportedFrame> deviceFrame;
   Decorations frameDecorations = Decorations::Full;
-  // While the window manager makes a new frame: where its top-left stays.
-  std::optional<QPoint> keptFramePos;
-  // Hidden at the end of this turn of the event loop, unless shown again
-  // meanwhile.
-  bool hidePending = false;
+  // Where it stands with the window manager: mapping, framed, re-framing,
+  // about to be hidden.
+  WindowPresentation presentation;
   // Where the frame's top-left is, from the client area's place.
   QPoint framePos() const;
 

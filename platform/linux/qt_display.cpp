@@ -79,11 +79,31 @@ Decorations DecorationsFor(DWORD style) {
   return Decorations::None;
 }
 
+// The window manager speaks in the screen's device pixels, the window model
+// and the toolkit's widgets in the form's; these two are the only places
+// where one turns into the other.
+ReportedFrame FormFrame(const ReportedFrame& device, qreal scale) {
+  auto form = [scale](int v) { return qRound(v / scale); };
+  return ReportedFrame{form(device.left), form(device.right), form(device.top), form(device.bottom)};
+}
+
+QPoint DevicePoint(int x, int y, qreal scale) { return QPoint(qRound(x * scale), qRound(y * scale)); }
+
+namespace {
+
+qreal screenScale() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->devicePixelRatio() : 1.0;
+}
+
+}  // namespace
+
 QtDisplay::QtDisplay() : wm_(X11WindowManager::Connect()) {
   if (!wm_) return;
   titledFrame_ = wm_->estimateFrame();
   windowManagerName_ = wm_->name();
   if (!titledFrame_) titledFrame_ = frameMemory_.recall(windowManagerName_);
+  if (titledFrame_) titledFrame_ = FormFrame(*titledFrame_, screenScale());
   wm_->onFrameChanged = [this](std::uint32_t windowId) {
     // Read it once the toolkit has seen the rest of this batch of events
     // (the client area's new place among them).
@@ -115,24 +135,29 @@ HostWidget* QtDisplay::widgetOf(std::uint32_t windowId) {
 void QtDisplay::frameReported(HostWidget* w) {
   // A window that isn't mapped has no frame (the window manager says 0).
   if (!w->isVisible()) return;
-  std::optional<ReportedFrame> f = wm_->drawnFrame(static_cast<std::uint32_t>(w->internalWinId()));
-  if (!f) return;
+  std::optional<ReportedFrame> drawn = wm_->drawnFrame(static_cast<std::uint32_t>(w->internalWinId()));
+  if (!drawn) return;
+  const std::optional<ReportedFrame> f = FormFrame(*drawn, w->devicePixelRatioF());
+  w->deviceFrame = drawn;
   w->frame = f;
   w->frameDecorations = w->decorations;
   const bool hasTitle = f->top > f->left;
   if (w->decorations == Decorations::Full) {
     titledFrame_ = f;
-    if (hasTitle) frameMemory_.remember(windowManagerName_, *f);
+    if (hasTitle) frameMemory_.remember(windowManagerName_, *drawn);
   }
   if (w->decorations == Decorations::BorderOnly) borderedFrame_ = f;
   HostFrameChanged(w->handle());
-  if (!w->keptFramePos || hasTitle != (w->decorations == Decorations::Full)) return;
-  // The new frame is there. A window manager that kept the client area in
-  // its place has moved the frame's top-left: put it back.
-  QPoint kept = *w->keptFramePos;
-  w->keptFramePos.reset();
-  if (w->framePos() == kept) return;
-  if (!wm_->moveFrame(static_cast<std::uint32_t>(w->internalWinId()), kept.x(), kept.y())) w->move(kept);
+  // Once the frame for the wish is there, a window manager that kept the
+  // client area in its place has moved the frame's top-left: put it back.
+  const std::optional<FramePlace> back = w->presentation.frameReported(hasTitle == (w->decorations == Decorations::Full));
+  if (!back) return;
+  if (!moveFrame(w, back->x, back->y)) w->move(back->x, back->y);
+}
+
+bool QtDisplay::moveFrame(HostWidget* w, int left, int top) {
+  const QPoint device = DevicePoint(left, top, w->devicePixelRatioF());
+  return wm_->moveFrame(static_cast<std::uint32_t>(w->internalWinId()), device.x(), device.y());
 }
 
 void QtDisplay::createWindow(HWND h, HostWindowKind kind) {
@@ -140,9 +165,14 @@ void QtDisplay::createWindow(HWND h, HostWindowKind kind) {
   widgets_[h] = std::make_unique<HostWidget>(h, kind, this);
 }
 
-void QtDisplay::holdFramePos(HostWidget* w) {
-  w->keptFramePos = w->wantedPos;
-  QTimer::singleShot(kReframeTimeoutMs, w, [w] { w->keptFramePos.reset(); });
+void QtDisplay::timeHold(HostWidget* w, std::optional<WindowPresentation::HoldId> hold) {
+  if (!hold) return;
+  // Only a window manager that frames our windows answers with a frame.
+  if (!wm_ || w->kind() != HostWindowKind::Normal) {
+    w->presentation.holdExpired(*hold);
+    return;
+  }
+  QTimer::singleShot(kReframeTimeoutMs, w, [w, id = *hold] { w->presentation.holdExpired(id); });
 }
 
 void QtDisplay::tellWindowManager(HostWidget* w) {
@@ -176,6 +206,7 @@ void QtDisplay::setGeometry(HWND h, int left, int top, int clientWidth, int clie
   auto* w = widget(h);
   if (!w) return;
   w->wantedPos = QPoint(left, top);
+  w->presentation.placeWanted(FramePlace{left, top});
   if (w->kind() == HostWindowKind::Popup) {
     w->setGeometry(left, top, clientWidth, clientHeight);
     return;
@@ -184,8 +215,7 @@ void QtDisplay::setGeometry(HWND h, int left, int top, int clientWidth, int clie
   // A shown window asks the window manager for the frame's place itself:
   // the toolkit's idea of the frame may be behind a change of decorations.
   if (w->framePos() != QPoint(left, top)) {
-    if (!(wm_ && w->isVisible() && w->kind() == HostWindowKind::Normal &&
-          wm_->moveFrame(static_cast<std::uint32_t>(w->internalWinId()), left, top)))
+    if (!(wm_ && w->isVisible() && w->kind() == HostWindowKind::Normal && moveFrame(w, left, top)))
       w->move(left, top);
   }
   if (w->size() != QSize(clientWidth, clientHeight)) w->resize(clientWidth, clientHeight);
@@ -194,11 +224,13 @@ void QtDisplay::setGeometry(HWND h, int left, int top, int clientWidth, int clie
 void QtDisplay::setVisible(HWND h, bool visible) {
   auto* w = widget(h);
   if (!w) return;
-  if (visible && w->hidePending) {
-    w->hidePending = false;
-    if (w->isVisible()) return;
+  // Shown again before the end of the turn: the hide never happens.
+  if (visible && w->presentation.state() == PresentationState::HidePending) {
+    w->presentation.show(FramePlace{w->wantedPos.x(), w->wantedPos.y()});
+    return;
   }
   if (visible) {
+    if (!w->isVisible()) w->presentation.unmapped();
     // A place given before the window exists is the frame's top-left; once
     // it exists, the client area goes inside the frame it had.
     if (w->internalWinId() && w->frame)
@@ -210,23 +242,20 @@ void QtDisplay::setVisible(HWND h, bool visible) {
     if (wm_ && w->kind() == HostWindowKind::Normal) {
       w->winId();
       tellWindowManager(w);
-      holdFramePos(w);
     }
+    timeHold(w, w->presentation.show(FramePlace{w->wantedPos.x(), w->wantedPos.y()}));
     w->show();
     // The toolkit clears WM_TRANSIENT_FOR as it maps a window of this type;
     // the windows this one owns could not name it before it had a window.
     if (w->ownerOnScreen) applyOwner(w);
     for (auto& [h, owned] : widgets_)
       if (owned->ownerOnScreen == w->handle() && owned->isVisible()) applyOwner(owned.get());
-  } else if (w->isVisible() && !w->hidePending) {
+  } else if (w->isVisible() && w->presentation.hide()) {
     // An unmap and a map in one go race with the window manager (a window
     // restored and shown again may end up withdrawn): a hide waits for the
     // end of the turn, and a show meanwhile cancels it.
-    w->hidePending = true;
     QTimer::singleShot(0, w, [w] {
-      if (!w->hidePending) return;
-      w->hidePending = false;
-      w->hide();
+      if (w->presentation.endOfTurn()) w->hide();
     });
   }
 }
@@ -246,7 +275,7 @@ void QtDisplay::setStyle(HWND h, DWORD style, DWORD /*exStyle*/) {
   Decorations d = DecorationsFor(style);
   if (d == w->decorations) return;
   w->decorations = d;
-  if (wm_ && w->isVisible()) holdFramePos(w);
+  if (w->isVisible()) timeHold(w, w->presentation.decorationsChanged(FramePlace{w->wantedPos.x(), w->wantedPos.y()}));
   tellWindowManager(w);
 }
 

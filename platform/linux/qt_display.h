@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <QPoint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/core/providers.h"
 #include "platform/linux/frame_memory.h"
 #include "platform/linux/qt_accessible.h"
+#include "platform/linux/window_presentation.h"
 #include "platform/linux/x11_window_manager.h"
 
 class QMenu;
@@ -30,6 +32,12 @@ Decorations DecorationsFor(DWORD style);
 // decorations, from what the window manager draws around a titled window
 // and around one without its title.
 FrameExtents FrameModel(Decorations decorations, const ReportedFrame& titled, const ReportedFrame& bordered);
+
+// A frame the window manager reports in device pixels, in the form's
+// pixels at this scale (the screen's device pixel ratio), and a place in the
+// form's pixels in device pixels.
+ReportedFrame FormFrame(const ReportedFrame& device, qreal scale);
+QPoint DevicePoint(int x, int y, qreal scale);
 
 class QtDisplay : public DisplayHost {
  public:
@@ -74,11 +82,14 @@ class QtDisplay : public DisplayHost {
   HostWidget* widget(HWND h);
   HostWidget* widgetOf(std::uint32_t windowId);
   void frameReported(HostWidget* w);
+  // Asks the window manager to put the frame's top-left at a place in the
+  // form's pixels; false when it takes no such request.
+  bool moveFrame(HostWidget* w, int left, int top);
   // Hands the window's decorations and top-most wish to the window manager.
   void tellWindowManager(HostWidget* w);
-  // Keeps the frame's top-left where the window model has it while the
-  // window manager makes a new frame (a change of decorations, a map).
-  void holdFramePos(HostWidget* w);
+  // A hold of the frame's top-left that began (a map, a change of
+  // decorations) ends by itself for a window manager that never answers.
+  void timeHold(HostWidget* w, std::optional<WindowPresentation::HoldId> hold);
   // Tells the window manager whose window this one is (WM_TRANSIENT_FOR),
   // so that it is kept out of window lists and stays with its owner.
   void applyOwner(HostWidget* w);

@@ -224,6 +224,15 @@ bool X11WindowManager::moveFrame(WindowId window, int x, int y) {
   return true;
 }
 
+std::optional<std::pair<int, int>> X11WindowManager::rootPosition(WindowId window) {
+  xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+      connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
+  if (!reply) return std::nullopt;
+  const std::pair<int, int> position{reply->dst_x, reply->dst_y};
+  std::free(reply);
+  return position;
+}
+
 bool X11WindowManager::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 struct xcb_connection_t;
 
@@ -70,6 +71,10 @@ class X11WindowManager : public QAbstractNativeEventFilter {
   // Puts the frame's top-left at x, y; false when the window manager
   // takes no such request.
   bool moveFrame(WindowId window, int x, int y);
+  // Where the window's top-left is on the screen now, in device pixels (the
+  // toolkit's own idea of it is rounded to its scale, and may be a move
+  // behind).
+  std::optional<std::pair<int, int>> rootPosition(WindowId window);
 
   // Called when the window manager reports a new frame for a window, or
   // puts the window into a frame or takes it out of one.

@@ -1,5 +1,7 @@
 #include "platform/sim/sim_display.h"
 
+#include "platform/core/user/display_bridge.h"
+
 namespace lumbra::sim {
 
 void SimDisplay::createWindow(HWND h, HostWindowKind kind) { windows[h].kind = kind; }
@@ -36,7 +38,20 @@ void SimDisplay::setCursor(HWND h, HCURSOR cursor) { windows[h].cursor = cursor;
 void SimDisplay::invalidate(HWND h, const RECT*) { ++windows[h].invalidations; }
 void SimDisplay::setForeground(HWND h) { foreground = h; }
 
-FrameExtents SimDisplay::frameExtents(HWND /*h*/, DWORD style) {
+namespace {
+
+constexpr DWORD kFramed = WS_CAPTION | WS_DLGFRAME | WS_BORDER | WS_THICKFRAME;
+
+// Whether two styles get the same frame: with or without a border, with or
+// without the title.
+bool sameFrame(DWORD a, DWORD b) {
+  return ((a & kFramed) != 0) == ((b & kFramed) != 0) &&
+         ((a & WS_CAPTION) == WS_CAPTION) == ((b & WS_CAPTION) == WS_CAPTION);
+}
+
+}  // namespace
+
+FrameExtents SimDisplay::win95Frame(DWORD style) const {
   // The Windows 95 metrics: a fixed frame of 3, a sizing frame of 4, none
   // for a popup without border; a title bar is `captionHeight` high.
   FrameExtents e;
@@ -44,6 +59,27 @@ FrameExtents SimDisplay::frameExtents(HWND /*h*/, DWORD style) {
   e.left = e.right = e.top = e.bottom = border;
   e.caption = captionHeight;
   return e;
+}
+
+FrameExtents SimDisplay::frameExtents(HWND h, DWORD style) {
+  if (!windowManagerFrame) return win95Frame(style);
+  if (!(style & kFramed)) return FrameExtents{0, 0, 0, 0, 0};
+  if (!lateFrames) return *windowManagerFrame;
+  auto it = windows.find(h);
+  const bool framed = it != windows.end() && it->second.framedStyle && sameFrame(*it->second.framedStyle, style);
+  if (framed) return *windowManagerFrame;
+  return lastDelivered_ ? *lastDelivered_ : win95Frame(style);
+}
+
+void SimDisplay::DeliverFrames() {
+  std::vector<HWND> waiting;
+  for (auto& [h, w] : windows)
+    if (w.visible && (!w.framedStyle || !sameFrame(*w.framedStyle, w.style))) waiting.push_back(h);
+  for (HWND h : waiting) {
+    windows[h].framedStyle = windows[h].style;
+    lastDelivered_ = windowManagerFrame;
+    HostFrameChanged(h);
+  }
 }
 
 POINT SimDisplay::screenSize() {

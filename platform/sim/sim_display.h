@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ struct SimWindow {
   HICON icon = 0;
   HCURSOR cursor = 0;
   int invalidations = 0;
+  // The style the window manager last framed the window for (late frames).
+  std::optional<DWORD> framedStyle;
 };
 
 struct SimMessageBox {
@@ -100,10 +103,26 @@ class SimDisplay : public DisplayHost {
   // The title bar's height, as a window manager with another theme would
   // report it; a change reaches the windows through HostFrameChanged.
   int captionHeight = 18;
+  // Set: the frame a window manager of its own draws around every window
+  // with a border (caption included), in place of the Windows 95 metrics.
+  std::optional<FrameExtents> windowManagerFrame;
+  // With `windowManagerFrame`: the window manager frames a window that is
+  // shown, or whose style changes while it is shown, only when the test
+  // lets it (DeliverFrames), as every window manager answers late at first
+  // map; until then the window is counted with the frame last delivered to
+  // any window, or the Windows 95 metrics before the first.
+  bool lateFrames = false;
+  // The window manager's frames arrive: each window waiting for one is
+  // told (HostFrameChanged).
+  void DeliverFrames();
   POINT cursor{500, 700};
   // The monitors, primary first: one 1024 x 768 unless a test plugs in
   // others or takes some of the work area for a panel.
   std::vector<HostMonitor> attached{HostMonitor{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}}};
+
+ private:
+  FrameExtents win95Frame(DWORD style) const;
+  std::optional<FrameExtents> lastDelivered_;
 };
 
 // The command of the menu item with this caption (searched depth-first).

@@ -29,6 +29,16 @@ TITLE_BAND_POINT = (20, 12)
 TITLE_BAND_CORNER = (1, 1)
 DRAG = (60, 40)
 WIDE_CLIENT_WIDTH = 389
+# The "&Title Off" text button, in the client area, and how soon after the
+# window maps it is clicked, in seconds (one start each).
+TITLE_BUTTON = (30, 215)
+TITLE_OFF_AFTER_MAP = (0.5, 0.6, 0.7, 0.8, 0.9)
+# The "&More Info" text button; a display scale, the place saved for it in
+# the window's own pixels (top, left), and a pause for each command's frame.
+MORE_INFO_BUTTON = (108, 215)
+SCALE = 2
+SCALED_PLACE = (51, 101)
+SCALED_COMMAND_PAUSE = 0.5
 # Keys that choose each item once the menu is open: the "Windows" submenu
 # is the first item; the others by their accelerators.
 WINDOWS_SUBMENU = ["Down", "Right"]
@@ -287,6 +297,86 @@ class CommandsSession(Session):
         if code != 0:
             raise CheckFailed("ended with status %d" % code)
 
+    def check_title_off_soon_after_start(self):
+        """Title Off soon after the window maps, while openbox may still be
+        framing it, then Title On: the client ends where it was. How the
+        window manager's reports fall around the first frame's hold varies,
+        so a few starts try a few moments."""
+        for delay in TITLE_OFF_AFTER_MAP:
+            self.proc = None
+            self.start()
+            self.check_window_appears()
+            time.sleep(delay)
+            before = wininfo(self.window)
+            self.click_title_button_at_once()
+            if not wait_for(lambda: not self.decorated(), STEP_TIMEOUT):
+                raise CheckFailed("the title bar stays: frame extents %r" %
+                                  prop_ints(self.window, "_NET_FRAME_EXTENTS"))
+            self.wait_settled()
+            self.click_title_button_at_once()
+            if not wait_for(self.decorated, STEP_TIMEOUT):
+                raise CheckFailed("the title bar did not come back")
+            self.wait_settled()
+
+            def back():
+                info = wininfo(self.window)
+                return (info["abs_x"], info["abs_y"]) == (before["abs_x"], before["abs_y"])
+            if not wait_for(back, STEP_TIMEOUT):
+                info = wininfo(self.window)
+                raise CheckFailed("title off %.1f s after the map, then on, moved the client from %d,%d to %d,%d" % (
+                    delay, before["abs_x"], before["abs_y"], info["abs_x"], info["abs_y"]))
+            self.check_exit_item()
+
+    def check_scale_2_keeps_place(self):
+        """At a display scale of 2 each command and a restart keep the place:
+        the window manager's device pixels and the window's own meet only in
+        the display backend."""
+        with open(os.path.join(self.workdir, "lumbra.ini"), "w") as f:
+            f.write("[TPosSave]\nTop=%d\nLeft=%d\n" % SCALED_PLACE)
+        self.env["QT_SCALE_FACTOR"] = str(SCALE)
+        try:
+            self.proc = None
+            self.start()
+            self.check_window_appears()
+            self.wait_settled()
+            began = self.client_place()
+            screenshot(os.path.join(self.out, "scale-2.png"))
+            for name, button in (("Title Off and On", TITLE_BUTTON), ("More Info and Less Info", MORE_INFO_BUTTON)):
+                for _ in range(2):
+                    self.click_scaled(button)
+                    time.sleep(SCALED_COMMAND_PAUSE)
+                    self.wait_settled()
+                if self.client_place() != began:
+                    raise CheckFailed("at scale %g %s moved the client from %r to %r" % (
+                        SCALE, name, began, self.client_place()))
+            self.check_exit_item()
+            self.proc = None
+            self.start()
+            self.check_window_appears()
+            self.wait_settled()
+            if self.client_place() != began:
+                raise CheckFailed("at scale %g the restart put the client at %r, it was closed at %r" % (
+                    SCALE, self.client_place(), began))
+            self.check_exit_item()
+        finally:
+            self.env.pop("QT_SCALE_FACTOR", None)
+
+    def client_place(self):
+        info = wininfo(self.window)
+        return info["abs_x"], info["abs_y"]
+
+    def click_scaled(self, point):
+        run("xdotool", "mousemove", "--window", str(self.window), *(str(int(v * SCALE)) for v in point),
+            "click", "1", check=True)
+
+    def click_title_button_at_once(self):
+        run("xdotool", "mousemove", "--window", str(self.window), *map(str, TITLE_BUTTON), "click", "1",
+            check=True)
+
+    def decorated(self):
+        ext = prop_ints(self.window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
+        return ext[2] > ext[3]
+
     def stop(self):
         super().stop()
         for p in (self.logind, self.bus):
@@ -310,6 +400,8 @@ COMMANDS_CHECKS = [
     ("commands-help-opens-document", "check_help_opens_document"),
     ("commands-exit-windows-asks-logind", "check_exit_windows_asks_logind"),
     ("commands-exit-item-ends", "check_exit_item"),
+    ("commands-title-off-soon-after-start-keeps-client", "check_title_off_soon_after_start"),
+    ("commands-scale-2-keeps-place", "check_scale_2_keeps_place"),
 ]
 
 COMMANDS_NEEDED_BY = {

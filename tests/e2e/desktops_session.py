@@ -43,6 +43,9 @@ SNI_ITEM_PATH = "/StatusNotifierItem"
 RESTARTS = 2
 # The window manager's log in the session's state directory, by desktop.
 WINDOW_MANAGER_LOGS = {"xfce": "xfwm4", "kde": "kwin", "gnome-x11": "gnome-shell", "gnome-wayland": "gnome-shell"}
+# Where title off and on is seen to keep the client's place too (each
+# desktop joins once it has been run with the check).
+CLIENT_PLACE_KEPT_ON = {"kde"}
 WAKE_EVIDENCE_LINES = 12
 WAKE_EVIDENCE_CHARS = 600
 
@@ -199,7 +202,15 @@ class DesktopSession(CommandsSession):
             raise CheckFailed("no title bar at the start: frame extents %r" % self.frame())
         self.shot("start")
 
+    def client_place(self):
+        self.wait_settled()
+        info = wininfo(self.window)
+        return info["abs_x"], info["abs_y"]
+
     def check_title_off_and_on(self):
+        # Right after the start, where the frame is at the work area's top
+        # (y=0 on KDE Plasma): the client must end where it began.
+        before = self.client_place()
         self.click_title_button()
         if not wait_for(lambda: not self.decorated(), STEP_TIMEOUT):
             self.shot("title-still-on")
@@ -212,6 +223,8 @@ class DesktopSession(CommandsSession):
             raise CheckFailed("the title bar did not come back: frame extents %r" % self.frame())
         self.wait_client(*CLIENT_SIZE, what="title on again")
         self.shot("title-on")
+        if self.name in CLIENT_PLACE_KEPT_ON and not wait_for(lambda: self.client_place() == before, STEP_TIMEOUT):
+            raise CheckFailed("title off and on moved the client from %r to %r" % (before, self.client_place()))
 
     def check_on_top(self):
         if not wait_for(lambda: "_NET_WM_STATE_ABOVE" in self.states(), STEP_TIMEOUT):

@@ -23,7 +23,7 @@ import time
 from e2e_checks import CheckFailed, START_TIMEOUT, STEP_TIMEOUT, read_text, wait_for
 from e2e_session import Session
 from machine_load import BANDS, band_colour, table_load
-from saved_settings import INI_KEY
+from saved_settings import INI_KEY, ini_section
 from x_queries import (
     client_list, colours, panel_window, prop, root_children, screenshot, tree_ids, window_name, window_pid, wininfo)
 
@@ -152,7 +152,7 @@ class InstalledSession(Session):
             raise CheckFailed("the position was saved beside the installed program: %s" % beside)
         if not os.path.exists(own):
             raise CheckFailed("nothing saved in %s" % own)
-        keys = [k for k, _ in INI_KEY.findall(read_text(own))]
+        keys = [k for k, _ in INI_KEY.findall(ini_section(read_text(own), "TPosSave"))]
         if keys != ["Top", "Left", "Width", "Height"]:
             raise CheckFailed("%s holds keys %r" % (own, keys))
 

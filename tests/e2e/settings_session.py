@@ -9,12 +9,16 @@ import time
 
 from e2e_checks import CheckFailed, CheckSkipped, START_TIMEOUT, STEP_TIMEOUT, read_text, run, wait_for
 from e2e_session import CLIENT_SIZE, TITLE, Session
-from saved_settings import INI_KEY, SETTING
+from saved_settings import INI_KEY, SETTING, ini_section
 from x_queries import client_list, prop, prop_ints, screenshot, window_name, window_pid, wininfo
 
 # The "&Title Off" text button, in the client area.
 TITLE_BUTTON = (30, 215)
 WIDE_CLIENT_WIDTH = 389
+# Two monitors side by side, then only the left one; the place on the right.
+WIDE_SCREEN = "2560x800x24"
+NARROW_SCREEN = "1280x800x24"
+WIDE_SCREEN_PLACE = 1500
 
 
 class SettingsSession(Session):
@@ -35,8 +39,8 @@ class SettingsSession(Session):
     def settings(self):
         return dict(SETTING.findall(read_text(self.registry_path())))
 
-    def ini_keys(self):
-        return INI_KEY.findall(read_text(self.ini_path()))
+    def ini_keys(self, section="TPosSave"):
+        return INI_KEY.findall(ini_section(read_text(self.ini_path()), section))
 
     def restart(self):
         self.proc = None
@@ -76,8 +80,9 @@ class SettingsSession(Session):
         if got != want:
             raise CheckFailed("registry holds %r, expected %r" % (got, want))
         keys = [k for k, _ in self.ini_keys()]
-        if keys != ["Top", "Left", "Width", "Height"]:
-            raise CheckFailed("lumbra.ini keys %r" % keys)
+        frame = [k for k, _ in self.ini_keys("WindowFrame")]
+        if keys != ["Top", "Left", "Width", "Height"] or frame != ["Width", "Height"]:
+            raise CheckFailed("lumbra.ini keys %r, frame keys %r" % (keys, frame))
 
     def check_start_as_saved(self):
         with open(self.registry_path(), "w") as f:
@@ -149,6 +154,75 @@ class SettingsSession(Session):
             run("xdotool", "windowclose", str(window), check=True)
             code = self.wait_for_end(proc, "another client destroyed its window")
         self.expect_saved_end(code, "another client destroyed its window")
+
+    def check_wide_window_back_whole(self):
+        """A wide window closed on the right one of two monitors of a
+        2560-wide screen starts on a 1280-wide screen whole on it, not
+        fitted to the narrow width before it widens."""
+        # One copy at a time: a copy still running would be woken instead.
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            self.wait_for_end(self.proc, "SIGTERM")
+        with open(self.registry_path(), "w") as f:
+            f.write('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\lumbra]\n"title"="true"\n"extended"="true"\n')
+        with open(self.ini_path(), "w") as f:
+            f.write("[TPosSave]\nTop=100\nLeft=%d\n" % WIDE_SCREEN_PLACE)
+        saved_display = os.environ.get("DISPLAY")
+        try:
+            with PrivateDisplay(WIDE_SCREEN) as display:
+                os.environ["DISPLAY"] = display.name
+                for name, area in (("L", "1280/339x800/212+0+0"), ("R", "1280/339x800/212+1280+0")):
+                    run("xrandr", "--setmonitor", name, area, "none")
+                info = self.start_and_place(display, "wide-screen")
+                if info["abs_x"] < WIDE_SCREEN_PLACE:
+                    raise CheckFailed("on the wide screen the window moved to %r" % info)
+                self.end_on_private_display()
+            with PrivateDisplay(NARROW_SCREEN) as display:
+                os.environ["DISPLAY"] = display.name
+                info = self.start_and_place(display, "narrow-screen")
+                screenshot(os.path.join(self.out, "monitor-gone.png"))
+                self.end_on_private_display()
+            if info["width"] != WIDE_CLIENT_WIDTH or info["abs_x"] < 0 or info["abs_x"] + info["width"] > 1280:
+                raise CheckFailed("on the 1280-wide screen the client is at %r" % info)
+        finally:
+            if saved_display is None:
+                os.environ.pop("DISPLAY", None)
+            else:
+                os.environ["DISPLAY"] = saved_display
+
+    def end_on_private_display(self):
+        self.proc.send_signal(signal.SIGTERM)
+        self.wait_for_end(self.proc, "SIGTERM")
+        self.window_manager.terminate()
+        self.window_manager.wait()
+
+    def start_and_place(self, display, what):
+        """Starts the program on the display; its client's place once it has
+        settled there."""
+        env = dict(self.env, DISPLAY=display.name)
+        # A window manager of its own there, which lists the program's window.
+        self.window_manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), STEP_TIMEOUT):
+            raise CheckFailed("openbox did not start on the %s" % what)
+        err = open(os.path.join(self.out, "%s.stderr.log" % what), "w")
+        self.proc = subprocess.Popen([self.binary], cwd=self.workdir, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=err)
+        err.close()
+        window = wait_for(lambda: self.main_window_of(self.proc), START_TIMEOUT)
+        if not window:
+            raise CheckFailed("no window on the %s" % what)
+        last = [None]
+
+        def settled():
+            info = wininfo(window)
+            done = info is not None and info.get("width") == WIDE_CLIENT_WIDTH and info == last[0]
+            last[0] = info
+            return info if done else None
+        info = wait_for(settled, STEP_TIMEOUT)
+        if not info:
+            raise CheckFailed("the window on the %s is %r" % (what, last[0]))
+        return info
 
     def expect_saved_end(self, code, what):
         """Status 0 and the four values written."""
@@ -238,12 +312,15 @@ class PrivateDisplay:
     """An Xvfb of its own for a program to lose, with `name` to put in
     DISPLAY; `end()` ends the server as the end of a session does."""
 
+    def __init__(self, screen="640x480x24"):
+        self.screen = screen
+
     def __enter__(self):
         if not shutil.which("Xvfb"):
             raise CheckSkipped("no Xvfb")
         self.pipe, w = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0",
-                                      "640x480x24"], pass_fds=(w,), stdout=subprocess.DEVNULL,
+                                      self.screen], pass_fds=(w,), stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         os.close(w)
         try:
@@ -292,6 +369,7 @@ SETTINGS_CHECKS = [
     ("settings-display-lost-ends-and-saves", "check_display_lost_saves"),
     ("settings-window-destroyed-ends-and-saves", "check_window_destroyed_saves"),
     ("settings-logoff-race-ends-once-and-saves", "check_logoff_race"),
+    ("settings-wide-window-back-whole-from-unplugged-monitor", "check_wide_window_back_whole"),
 ]
 
 SETTINGS_NEEDED_BY = {

@@ -91,4 +91,18 @@ BOOL EnumDisplayMonitors(const RECT* clip, const MonitorEnumProc& proc) {
   return TRUE;
 }
 
+RECT WholeOnWorkArea(const RECT& r) {
+  const std::vector<HostMonitor> monitors = hostMonitors();
+  const std::int64_t whole = static_cast<std::int64_t>(r.width()) * r.height();
+  std::int64_t covered = 0;
+  for (const HostMonitor& m : monitors) covered += sharedArea(r, m.work);
+  if (monitors.empty() || covered >= whole) return r;
+  MONITORINFO info;
+  if (!GetMonitorInfoA(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &info)) return r;
+  const RECT& work = info.rcWork;
+  const LONG left = std::max(work.left, std::min(r.left, work.right - r.width()));
+  const LONG top = std::max(work.top, std::min(r.top, work.bottom - r.height()));
+  return RECT{left, top, left + r.width(), top + r.height()};
+}
+
 }  // namespace lumbra

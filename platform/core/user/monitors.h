@@ -39,4 +39,10 @@ BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
 using MonitorEnumProc = std::function<BOOL(HMONITOR, const RECT& area)>;
 BOOL EnumDisplayMonitors(const RECT* clip, const MonitorEnumProc& proc);
 
+// `r` itself when every part of it lies on some monitor's work area;
+// otherwise `r` moved the least way that puts it whole onto the work area of
+// the monitor MonitorFromRect names (nearest), its top-left corner there
+// when it is larger. Unchanged with no monitor at all.
+RECT WholeOnWorkArea(const RECT& r);
+
 }  // namespace lumbra
