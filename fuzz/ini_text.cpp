@@ -1,6 +1,7 @@
 // The INI text kit: any text, then one key set. The key reads back as set,
-// every other key reads as before, and every byte outside the one line that
-// changed is kept.
+// every other key reads as before, every byte outside the one line that
+// changed is kept, and the text ends with a line end (a cut-off last line
+// gets one, nothing more).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,16 @@ std::pair<std::string_view, std::string_view> changed(std::string_view before, s
   return {before.substr(head, before.size() - head - tail), after.substr(head, after.size() - head - tail)};
 }
 
+// `after` without the line end a save adds to a text cut off in its last
+// line: an LF, and the CR before it unless `before` ended with that CR.
+std::string_view withoutAddedLineEnd(std::string_view before, std::string_view after) {
+  if (before.empty() || before.back() == '\n') return after;
+  check(!after.empty() && after.back() == '\n');
+  after.remove_suffix(1);
+  if (before.back() != '\r' && !after.empty() && after.back() == '\r') after.remove_suffix(1);
+  return after;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(FindValue(after, "Other", "Top") == otherSection);
   // What went is part of one line at most: no line break of the old text
   // was lost, so no other line changed.
-  const auto [gone, came] = changed(text, after);
+  const auto [gone, came] = changed(text, withoutAddedLineEnd(text, after));
   check(gone.find('\n') == std::string_view::npos);
   // Setting the same value again changes nothing.
   check(SetValue(after, section, key, value) == after);

@@ -40,7 +40,7 @@ class MemoryProcess : public ProcessHost {
     file = text;
     return ERROR_SUCCESS;
   }
-  bool directoryWritable(const std::string&) override { return true; }
+  bool directoryWritableByUserAlone(const std::string&) override { return true; }
   bool installedProgramDirectory(const std::string&) override { return false; }
   std::string userConfigDirectory() override { return "/fuzz/"; }
   bool moveAside(const std::string&, std::string& movedTo) override {
