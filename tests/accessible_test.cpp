@@ -15,6 +15,7 @@
 #include "platform/core/vcl/control_accessible.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/shipped_files.h"
+#include "tests/started_program.h"
 
 namespace lumbra {
 namespace {
@@ -45,17 +46,9 @@ class Accessible : public ::testing::Test {
     m.classes.putString(".htm", "", "htmlfile");
     m.classes.putString("htmlfile\\shell\\open\\command", "", "browser.exe -- \"%1\"");
     Application()->SetTitle("Lumbra");
-    Application()->Initialize();
-    Application()->CreateForm(Form1);
-    Application()->CreateForm(Form2);
-    Form2->Hide();
-    Form1->Show();
-    m.Serve();
+    StartMainWindow(m);
   }
-  void TearDown() override {
-    Form1 = nullptr;
-    Form2 = nullptr;
-  }
+  void TearDown() override { ForgetForms(); }
 
   std::vector<Node> Tree(TCustomForm* form) {
     std::vector<Node> out;

@@ -14,6 +14,7 @@
 #include "platform/core/vcl/inifiles.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/shipped_files.h"
+#include "tests/started_program.h"
 
 namespace lumbra {
 namespace {
@@ -23,17 +24,9 @@ class Commands : public ::testing::Test {
   void SetUp() override {
     ShipIconFiles(m.process.files);
     Application()->SetTitle("Lumbra");
-    Application()->Initialize();
-    Application()->CreateForm(Form1);
-    Application()->CreateForm(Form2);
-    Form2->Hide();
-    Form1->Show();
-    m.Serve();
+    StartMainWindow(m);
   }
-  void TearDown() override {
-    Form1 = nullptr;
-    Form2 = nullptr;
-  }
+  void TearDown() override { ForgetForms(); }
 
   HWND App() { return Application()->Handle(); }
   const sim::SimWindow& Window() { return m.display.windows[Form1->Handle()]; }

@@ -11,6 +11,7 @@
 #include "platform/core/user/windows.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/shipped_files.h"
+#include "tests/started_program.h"
 
 namespace lumbra {
 namespace {
@@ -48,17 +49,9 @@ struct LateFrameMachine {
     }
     m.display.windowManagerFrame = kLateFrame;
     m.display.lateFrames = true;
-    Application()->Initialize();
-    Application()->CreateForm(Form1);
-    Application()->CreateForm(Form2);
-    Form2->Hide();
-    Form1->Show();
-    m.Serve();
+    StartMainWindow(m);
   }
-  ~LateFrameMachine() {
-    Form1 = nullptr;
-    Form2 = nullptr;
-  }
+  ~LateFrameMachine() { ForgetForms(); }
   // Where the client is on screen once the window manager has framed it:
   // its frame's top-left and the frame it draws.
   ClientPlace Client() {
