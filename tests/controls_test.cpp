@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QtMath>
 #include <algorithm>
 #include <random>
 #include <string>
@@ -174,6 +175,54 @@ TEST(Canvas, FillsFramesAndCopiesMatchAClippedPainter) {
   }
 }
 
+// On a picture with a device pixel ratio of 2, fills, frames, lines, single
+// pixels and copies (within one picture, overlapping) cover each logical
+// pixel's 2 x 2 block: the same drawing as at ratio 1, enlarged, on the
+// direct path and on the painter's.
+TEST(Canvas, AtRatioTwoEveryLogicalPixelIsItsBlock) {
+  std::mt19937 rng(5);
+  auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto pattern = [](QImage& img) {
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x * 9, y * 13, (x * y) & 0xFF));
+  };
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
+    for (int round = 0; round < 200; ++round) {
+      QImage plain(23, 17, format);
+      pattern(plain);
+      QImage scaled = plain.scaled(46, 34, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+      scaled.setDevicePixelRatio(2);
+      TCanvas one(&plain), two(&scaled);
+      const QPoint origin(any(-5, 5), any(-5, 5));
+      const TRect clip{any(-3, 12), any(-3, 8), any(8, 26), any(6, 20)};
+      const TRect r{any(-6, 25), any(-6, 19), any(-6, 28), any(-6, 22)};
+      const POINT a{any(-8, 30), any(-8, 24)},
+          b{round % 3 == 0 ? a.x : any(-8, 30), round % 3 == 1 ? a.y : any(-8, 24)};
+      for (TCanvas* c : {&one, &two}) {
+        c->SetOrigin(origin.x(), origin.y());
+        c->SetClipRect(clip);
+        c->Brush().SetColor(0x0080FF);
+        c->Pen().SetColor(0xFF8000);
+        switch (round % 5) {
+          case 0: c->FillRect(r); break;
+          case 1: c->FrameRect(r); break;
+          case 2:
+            c->MoveTo(a.x, a.y);
+            c->LineTo(b.x, b.y);
+            break;
+          case 3: c->SetPixel(a.x, a.y, 0x00FF00); break;
+          default: c->CopyRect(TRect{r.left + 2, r.top - 1, r.right + 2, r.bottom - 1}, *c, r); break;
+        }
+        c->Flush();
+      }
+      QImage expected = plain.scaled(46, 34, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+      expected.setDevicePixelRatio(2);
+      ASSERT_EQ(scaled, expected) << "format " << format << " round " << round;
+      EXPECT_EQ(two.Pixel(a.x, a.y), one.Pixel(a.x, a.y));
+    }
+  }
+}
+
 class Controls : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -318,6 +367,60 @@ TEST_F(Controls, PaintingAPartGivesWhatAFullPaintGivesThere) {
       ASSERT_EQ(image, full) << "part at " << x << "," << y;
     }
   }
+}
+
+// A window on a screen scaled by 2 is painted at the screen's resolution:
+// the picture is twice the size, its text is drawn with the font at twice
+// its pixels (not every 2 x 2 block is one colour), bevels are the 1x
+// bevels enlarged, a part repainted matches the whole, and at 1.5 no pixel
+// is left unpainted between neighbouring controls.
+TEST_F(Controls, AtAScaledScreenTheWindowIsDrawnAtTheScreensResolution) {
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(10, 10, 180, 60);
+  panel->SetBevelInner(TBevelCut::bvLowered);
+  auto* label = new TLabel(form);
+  label->SetParent(form);
+  label->SetBounds(20, 90, 150, 20);
+  label->SetCaption("&Sharp text 0123");
+  auto* gauge = new TGauge(form);
+  gauge->SetParent(form);
+  gauge->SetBounds(200, 10, 150, 20);
+  gauge->SetProgress(37);
+  const QImage one = Render();
+  auto renderAt = [&](qreal scale) {
+    QImage image(qCeil(400 * scale), qCeil(200 * scale), QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 255));
+    image.setDevicePixelRatio(scale);
+    form->PaintTo(image);
+    return image;
+  };
+  const QImage two = renderAt(2);
+  ASSERT_EQ(two.size(), QSize(800, 400));
+  auto uniformBlock = [&](int x, int y) {
+    const QRgb c = two.pixel(2 * x, 2 * y);
+    return two.pixel(2 * x + 1, 2 * y) == c && two.pixel(2 * x, 2 * y + 1) == c && two.pixel(2 * x + 1, 2 * y + 1) == c;
+  };
+  int mixed = 0;
+  for (int y = 90; y < 110; ++y)
+    for (int x = 20; x < 170; ++x) mixed += uniformBlock(x, y) ? 0 : 1;
+  EXPECT_GT(mixed, 20) << "the label's text is the 1x text enlarged";
+  // The panel has no caption: all of it is the 1x drawing, each pixel a block.
+  for (int y = 10; y < 70; ++y)
+    for (int x = 10; x < 190; ++x)
+      ASSERT_TRUE(uniformBlock(x, y) && two.pixel(2 * x, 2 * y) == one.pixel(x, y)) << x << "," << y;
+  for (const TRect& r : {TRect{15, 85, 60, 100}, TRect{195, 5, 260, 25}, TRect{100, 60, 140, 95}}) {
+    QImage again = two.copy();
+    again.setDevicePixelRatio(2);
+    for (int y = 2 * r.top; y < 2 * r.bottom; ++y)
+      for (int x = 2 * r.left; x < 2 * r.right; ++x) again.setPixel(x, y, qRgb(255, 0, 255));
+    form->PaintTo(again, r);
+    ASSERT_EQ(again, two) << r.left << "," << r.top;
+  }
+  const QImage oneAndAHalf = renderAt(1.5);
+  ASSERT_EQ(oneAndAHalf.size(), QSize(600, 300));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 600; ++x) ASSERT_NE(oneAndAHalf.pixel(x, y), qRgb(255, 0, 255)) << x << "," << y;
 }
 
 TEST_F(Controls, LabelSizesToItsTextAndShowsADoubledAmpersandOnce) {

@@ -1,6 +1,7 @@
 // The main window's place under a window manager whose frame comes late:
-// each command ends with the client where it began, whether the frame
-// arrives before the command, between its two halves, or after it.
+// each command (and a drag of the title band there and back) ends with the
+// client where it began, whether the frame arrives before the command,
+// between its two halves, or after it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -69,6 +70,21 @@ struct LateFrameMachine {
   sim::SimMachine m;
 };
 
+// A drag of the title band: pressed at its corner, moved to (x, y) of the
+// band (each move takes the window that far), released there. The press
+// holds the mouse, so a move off the window still reaches the band.
+void dragTitleBand(int x, int y) {
+  int left = 0, top = 0;
+  for (TControl* c = Form1->titlebar; c && c != Form1; c = c->Parent()) {
+    left += c->Left();
+    top += c->Top();
+  }
+  const HWND h = Form1->Handle();
+  HostSendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(left, top));
+  HostSendMessage(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(left + x, top + y));
+  HostSendMessage(h, WM_LBUTTONUP, 0, MAKELPARAM(left + x, top + y));
+}
+
 TEST(LateFrame, EveryCommandEndsWithTheClientWhereItBegan) {
   struct Command {
     const char* name;
@@ -77,6 +93,7 @@ TEST(LateFrame, EveryCommandEndsWithTheClientWhereItBegan) {
   const Command commands[] = {
       {"More Info and Less Info", [] { Form1->expand->Click(); }, [] { Form1->expand->Click(); }},
       {"Title Off and On", [] { Form1->t->Click(); }, [] { Form1->t->Click(); }},
+      {"a drag of the title band and back", [] { dragTitleBand(60, 40); }, [] { dragTitleBand(-60, -40); }},
   };
   for (const Command& c : commands) {
     for (Moment moment : {Moment::BeforeTheCommand, Moment::BetweenItsHalves, Moment::AfterIt}) {

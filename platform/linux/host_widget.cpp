@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QtMath>
 
 #include "platform/core/gdi/graphics.h"
 #include "platform/core/text.h"
@@ -98,12 +99,20 @@ QPoint HostWidget::framePos() const {
 void HostWidget::paintEvent(QPaintEvent* e) {
   // Only what was invalidated is drawn again; the rest of the back buffer
   // stays as it was.
+  // The buffer is in the screen's pixels, its ratio the screen's scale, so
+  // that the form's drawing lands at the screen's resolution.
   QRect r = e->rect();
-  if (buffer_.size() != size()) r = rect();
+  const qreal scale = devicePixelRatioF();
+  const QSize deviceSize(qCeil(width() * scale), qCeil(height() * scale));
+  if (buffer_.size() != deviceSize || buffer_.devicePixelRatio() != scale) {
+    buffer_ = QImage(deviceSize, QImage::Format_RGB32);
+    buffer_.setDevicePixelRatio(scale);
+    r = rect();
+  }
   if (!PaintWindow(handle_, buffer_, RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}))
     buffer_.fill(ColorToQRgb(clBtnFace));
   QPainter p(this);
-  p.drawImage(r.topLeft(), buffer_, r);
+  p.drawImage(QRectF(r), buffer_, QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale));
 }
 
 void HostWidget::sendMouse(unsigned msg, QMouseEvent* e) {

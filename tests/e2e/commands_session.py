@@ -16,7 +16,7 @@ import time
 
 from e2e_checks import CheckFailed, STEP_TIMEOUT, START_TIMEOUT, read_text, run, wait_for
 from e2e_session import Session
-from x_queries import client_list, prop, prop_ints, screenshot, window_pid, wininfo
+from x_queries import client_list, pixels, prop, prop_ints, screenshot, window_pid, wininfo
 
 # Where a right click opens the window's menu: the lamps' panel of the
 # narrow window, counted from the client area's right edge (a wide window
@@ -39,6 +39,10 @@ MORE_INFO_BUTTON = (108, 215)
 SCALE = 2
 SCALED_PLACE = (51, 101)
 SCALED_COMMAND_PAUSE = 0.5
+# Drawn at the screen's resolution, the window's text leaves at least this
+# many of its 2 x 2 pixel blocks of more than one colour (the 1x picture
+# enlarged leaves none).
+SHARP_MIXED_BLOCKS = 200
 # Keys that choose each item once the menu is open: the "Windows" submenu
 # is the first item; the others by their accelerators.
 WINDOWS_SUBMENU = ["Down", "Right"]
@@ -330,7 +334,8 @@ class CommandsSession(Session):
     def check_scale_2_keeps_place(self):
         """At a display scale of 2 each command and a restart keep the place:
         the window manager's device pixels and the window's own meet only in
-        the display backend."""
+        the display backend. The window is drawn at the screen's resolution,
+        not as the 1x picture enlarged."""
         with open(os.path.join(self.workdir, "lumbra.ini"), "w") as f:
             f.write("[TPosSave]\nTop=%d\nLeft=%d\n" % SCALED_PLACE)
         self.env["QT_SCALE_FACTOR"] = str(SCALE)
@@ -340,7 +345,6 @@ class CommandsSession(Session):
             self.check_window_appears()
             self.wait_settled()
             began = self.client_place()
-            screenshot(os.path.join(self.out, "scale-2.png"))
             for name, button in (("Title Off and On", TITLE_BUTTON), ("More Info and Less Info", MORE_INFO_BUTTON)):
                 for _ in range(2):
                     self.click_scaled(button)
@@ -349,6 +353,9 @@ class CommandsSession(Session):
                 if self.client_place() != began:
                     raise CheckFailed("at scale %g %s moved the client from %r to %r" % (
                         SCALE, name, began, self.client_place()))
+            shot = os.path.join(self.out, "scale-2.png")
+            screenshot(shot)
+            self.check_drawn_sharp(shot)
             self.check_exit_item()
             self.proc = None
             self.start()
@@ -360,6 +367,15 @@ class CommandsSession(Session):
             self.check_exit_item()
         finally:
             self.env.pop("QT_SCALE_FACTOR", None)
+
+    def check_drawn_sharp(self, shot):
+        info = wininfo(self.window)
+        rows = pixels(shot, info["width"], info["height"], info["abs_x"], info["abs_y"])
+        mixed = sum(1 for y in range(0, len(rows) - 1, SCALE) for x in range(0, len(rows[y]) - 1, SCALE)
+                    if len({rows[y][x], rows[y][x + 1], rows[y + 1][x], rows[y + 1][x + 1]}) > 1)
+        if mixed < SHARP_MIXED_BLOCKS:
+            raise CheckFailed("at scale %g only %d of the window's 2x2 pixel blocks are of more than one colour: "
+                              "it is the 1x picture enlarged" % (SCALE, mixed))
 
     def client_place(self):
         info = wininfo(self.window)

@@ -108,3 +108,12 @@ def pixel_row(path, x, y, width):
     out = run("convert", path, "-crop", "%dx1+%d+%d" % (width, x, y),
               "+repage", "txt:-")
     return [m.upper() for m in re.findall(r"#([0-9A-Fa-f]{6})", out)]
+
+
+def pixels(path, w, h, x, y):
+    """A rectangle of a screenshot as rows of colours (RRGGBB)."""
+    out = run("convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "txt:-")
+    rows = [[None] * w for _ in range(h)]
+    for m in re.finditer(r"^(\d+),(\d+):.*?#([0-9A-Fa-f]{6})", out, re.M):
+        rows[int(m.group(2))][int(m.group(1))] = m.group(3).upper()
+    return rows

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+#include <QtMath>
 #include <algorithm>
 
 #include "platform/core/gdi/pictures.h"
@@ -32,6 +33,10 @@ QPainter& TCanvas::painter() {
     painter_ = std::make_unique<QPainter>(target_);
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setRenderHint(QPainter::TextAntialiasing, false);
+    // Pictures enlarged by a scale that isn't whole are smoothed; at a
+    // whole one their pixels stay crisp blocks.
+    const qreal s = scale();
+    if (s != qFloor(s)) painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
   }
   applyClip(*painter_);
   return *painter_;
@@ -145,19 +150,25 @@ void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& srcRect) {
   if (!target_ || !source.target_) return;
+  // An empty rectangle copies nothing (QImage::copy would take all of an
+  // empty one's picture).
+  if (dest.width() <= 0 || dest.height() <= 0 || srcRect.width() <= 0 || srcRect.height() <= 0) return;
   source.Flush();
   QRect d(dest.left + origin_.x, dest.top + origin_.y, dest.width(), dest.height());
   const QRect from(srcRect.left + source.origin_.x, srcRect.top + source.origin_.y, srcRect.width(), srcRect.height());
   const QImage& src = *source.target_;
-  if (direct() && src.format() == target_->format() && d.size() == from.size() &&
-      QRect(0, 0, src.width(), src.height()).contains(from)) {
+  // In the pictures' own pixels.
+  const QRect deviceFrom = source.deviceRect(from);
+  if (direct() && src.format() == target_->format() && source.scale() == scale() && d.size() == from.size() &&
+      deviceRect(d).size() == deviceFrom.size() && QRect(0, 0, src.width(), src.height()).contains(deviceFrom)) {
     // Same size, same format, all of the source inside its picture: rows are
     // moved as they are. memmove and the row order keep an overlapping copy
     // within one picture right.
-    const QRect to = paintable(d);
+    const QRect to = deviceRect(paintable(d)) & QRect(0, 0, target_->width(), target_->height());
     if (to.isEmpty()) return;
     Flush();
-    const int dx = from.left() - d.left(), dy = from.top() - d.top();
+    const QRect deviceTo = deviceRect(d);
+    const int dx = deviceFrom.left() - deviceTo.left(), dy = deviceFrom.top() - deviceTo.top();
     const qsizetype bytes = static_cast<qsizetype>(to.width()) * 4;
     auto rowOf = [](const QImage& image, int y) { return image.constBits() + image.bytesPerLine() * y; };
     uchar* out = target_->bits();  // detaches first if shared
@@ -170,10 +181,10 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& srcRect)
     return;
   }
   // Copy first: source and destination may be the same image and overlap.
-  QImage part = source.target_->copy(srcRect.left + source.origin_.x, srcRect.top + source.origin_.y, srcRect.width(),
-                                     srcRect.height());
+  QImage part = source.target_->copy(deviceFrom);
+  part.setDevicePixelRatio(source.scale());
   QPainter& p = painter();
-  if (d.size() == part.size())
+  if (d.size() == from.size())
     p.drawImage(d.topLeft(), part);
   else
     p.drawImage(d, part);
@@ -181,9 +192,11 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& srcRect)
 
 TColor TCanvas::Pixel(int x, int y) {
   int tx = x + origin_.x, ty = y + origin_.y;
-  if (!target_ || tx < 0 || ty < 0 || tx >= target_->width() || ty >= target_->height()) return 0xFFFFFFFF;
+  if (!target_ || !bounds().contains(tx, ty)) return 0xFFFFFFFF;
   Flush();
-  return QRgbToColor(target_->pixel(tx, ty));
+  const QRect d = deviceRect(QRect(tx, ty, 1, 1));
+  return QRgbToColor(
+      target_->pixel(std::min(d.left(), target_->width() - 1), std::min(d.top(), target_->height() - 1)));
 }
 
 void TCanvas::SetPixel(int x, int y, TColor c) { plot(x, y, ColorToQRgb(c)); }

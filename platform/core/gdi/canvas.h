@@ -2,7 +2,9 @@
 // on (lines exclude their end point, rectangles their right and bottom edge,
 // text laid out by DrawText's rules and drawn without smoothing). Fills,
 // frames, lines and copies go straight into 32-bit pictures; the rest
-// through QPainter.
+// through QPainter. A target with a device pixel ratio above 1 is painted
+// in its logical pixels: a logical pixel covers a block of the target's
+// own, and text, polygons and pictures are drawn at its full resolution.
 #pragma once
 
 #include <QImage>
@@ -46,10 +48,11 @@ class TCanvas : public TPersistent {
   TPen& Pen() { return pen_; }
   TBrush& Brush() { return brush_; }
 
-  // Origin and clip of the control being painted, in target pixels.
+  // Origin and clip of the control being painted, in the target's logical
+  // pixels.
   void SetOrigin(int x, int y);
   POINT Origin() const { return origin_; }
-  void SetClipRect(const TRect& r);  // in target pixels
+  void SetClipRect(const TRect& r);  // in logical pixels
   void ClearClip();
 
   void MoveTo(int x, int y);
@@ -78,10 +81,14 @@ class TCanvas : public TPersistent {
   QPainter& painter();
   void applyClip(QPainter& p);
   bool direct() const;
+  qreal scale() const;
+  QRect bounds() const;                    // the target in logical pixels
+  QRect deviceRect(const QRect& r) const;  // a logical rectangle in the target's pixels
   QRect paintable(const QRect& r) const;
   void fill(const QRect& r, TColor color);  // in target coordinates
   bool inClip(int tx, int ty) const;
   void plot(int x, int y, std::uint32_t argb);
+  void scaledLine(int x, int y);  // LineTo on a target with a device pixel ratio
 
   QImage* target_ = nullptr;
   std::unique_ptr<QPainter> painter_;

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStringList>
+#include <QtMath>
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -23,8 +24,27 @@ bool TCanvas::direct() const {
   return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
+qreal TCanvas::scale() const { return target_ ? target_->devicePixelRatio() : 1.0; }
+
+QRect TCanvas::bounds() const {
+  if (!target_) return QRect();
+  const qreal s = scale();
+  if (s == 1.0) return QRect(0, 0, target_->width(), target_->height());
+  return QRect(0, 0, qCeil(target_->width() / s), qCeil(target_->height() / s));
+}
+
+QRect TCanvas::deviceRect(const QRect& r) const {
+  const qreal s = scale();
+  if (s == 1.0) return r;
+  // Each edge on its nearest device pixel, so that neighbouring rectangles
+  // stay neighbours at a scale that isn't whole.
+  auto edge = [s](int v) { return qRound(v * s); };
+  return QRect(QPoint(edge(r.left()), edge(r.top())),
+               QPoint(edge(r.left() + r.width()) - 1, edge(r.top() + r.height()) - 1));
+}
+
 QRect TCanvas::paintable(const QRect& r) const {
-  QRect out = r & QRect(0, 0, target_->width(), target_->height());
+  QRect out = r & bounds();
   if (clipped_) out &= QRect(clip_.left, clip_.top, clip_.width(), clip_.height());
   return out;
 }
@@ -34,7 +54,7 @@ void TCanvas::fill(const QRect& r, TColor color) {
     painter().fillRect(r, QColor::fromRgb(ColorToQRgb(color)));
     return;
   }
-  const QRect d = paintable(r);
+  const QRect d = deviceRect(paintable(r)) & QRect(0, 0, target_->width(), target_->height());
   if (d.isEmpty()) return;
   Flush();
   const QRgb rgb = ColorToQRgb(color) | 0xFF000000u;  // an opaque colour, as a QColor from it is
@@ -47,7 +67,7 @@ void TCanvas::fill(const QRect& r, TColor color) {
 }
 
 bool TCanvas::inClip(int tx, int ty) const {
-  if (!target_ || tx < 0 || ty < 0 || tx >= target_->width() || ty >= target_->height()) return false;
+  if (!target_ || !bounds().contains(tx, ty)) return false;
   return !clipped_ || clip_.contains(tx, ty);
 }
 
@@ -55,12 +75,16 @@ void TCanvas::plot(int x, int y, std::uint32_t argb) {
   int tx = x + origin_.x, ty = y + origin_.y;
   if (!inClip(tx, ty)) return;
   Flush();
-  target_->setPixel(tx, ty, argb);
+  const QRect d = deviceRect(QRect(tx, ty, 1, 1)) & QRect(0, 0, target_->width(), target_->height());
+  for (int dy = d.top(); dy <= d.bottom(); ++dy)
+    for (int dx = d.left(); dx <= d.right(); ++dx) target_->setPixel(dx, dy, argb);
 }
 
 void TCanvas::LineTo(int x, int y) {
   // Bresenham from the pen position up to, but not including, the end point.
-  if (target_ && pen_.Style() != TPenStyle::psClear) {
+  if (target_ && pen_.Style() != TPenStyle::psClear && scale() != 1.0) {
+    scaledLine(x, y);
+  } else if (target_ && pen_.Style() != TPenStyle::psClear) {
     Flush();
     const std::uint32_t argb = ColorToQRgb(pen_.Color());
     // Where pixels may go: the picture, within the clip rectangle.
@@ -113,6 +137,37 @@ void TCanvas::LineTo(int x, int y) {
     }
   }
   penPos_ = POINT{x, y};
+}
+
+// The same pixels as at scale 1, each a block of the target's own.
+void TCanvas::scaledLine(int x, int y) {
+  const TColor color = pen_.Color();
+  int x0 = penPos_.x + origin_.x, y0 = penPos_.y + origin_.y;
+  const int x1 = x + origin_.x, y1 = y + origin_.y;
+  // Straight lines as one fill each, the end point excluded either way.
+  if (y0 == y1 && x0 != x1) {
+    fill(QRect(QPoint(x0 < x1 ? x0 : x1 + 1, y0), QPoint(x0 < x1 ? x1 - 1 : x0, y0)), color);
+    return;
+  }
+  if (x0 == x1 && y0 != y1) {
+    fill(QRect(QPoint(x0, y0 < y1 ? y0 : y1 + 1), QPoint(x0, y0 < y1 ? y1 - 1 : y0)), color);
+    return;
+  }
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  while (!(x0 == x1 && y0 == y1)) {
+    fill(QRect(x0, y0, 1, 1), color);
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
 }
 
 int TCanvas::DrawText(const std::string& text, TRect& r, UINT format) {
@@ -168,7 +223,7 @@ int TCanvas::DrawText(const std::string& text, TRect& r, UINT format) {
   if (!target_ || shown.isEmpty()) return total;
   // Where text may appear: the picture, the clip rectangle and, unless
   // DT_NOCLIP, the formatting rectangle.
-  QRect area(0, 0, target_->width(), target_->height());
+  QRect area = bounds();
   if (clipped_) area &= QRect(clip_.left, clip_.top, clip_.width(), clip_.height());
   if (!(format & DT_NOCLIP)) area &= QRect(r.left + origin_.x, r.top + origin_.y, r.width(), r.height());
   int y = r.top;

@@ -1,5 +1,6 @@
 #include "platform/core/vcl/form.h"
 
+#include <QtMath>
 #include <algorithm>
 
 #include "platform/core/platform.h"
@@ -264,8 +265,13 @@ void TCustomForm::PaintTo(QImage& image) { PaintTo(image, TRect{0, 0, clientWidt
 
 void TCustomForm::PaintTo(QImage& image, const TRect& clip) {
   TRect area = clip;
-  if (image.width() != std::max(1, clientWidth_) || image.height() != std::max(1, clientHeight_) || image.isNull()) {
-    image = QImage(std::max(1, clientWidth_), std::max(1, clientHeight_), QImage::Format_RGB32);
+  // The image keeps its device pixel ratio: a window on a scaled screen is
+  // painted at the screen's resolution, in the form's pixels.
+  const qreal scale = image.isNull() ? 1.0 : image.devicePixelRatio();
+  const int width = qCeil(std::max(1, clientWidth_) * scale), height = qCeil(std::max(1, clientHeight_) * scale);
+  if (image.width() != width || image.height() != height || image.isNull()) {
+    image = QImage(width, height, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     area = TRect{0, 0, clientWidth_, clientHeight_};
   }
   TCanvas canvas(&image);

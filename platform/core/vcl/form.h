@@ -72,7 +72,8 @@ class TCustomForm : public TWinControl {
   virtual void AfterConstruction();
 
   // Renders the client area (the host's paint and tests); with a clip, only
-  // that part is drawn again into an image of the client area's size.
+  // that part is drawn again into an image of the client area's size. An
+  // image with a device pixel ratio is drawn at that ratio.
   void PaintTo(QImage& image);
   void PaintTo(QImage& image, const TRect& clip);
 
