@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/core/kernel/registry.h"
 #include "platform/core/vcl/registry.h"
 #include "platform/core/kernel/sysapi.h"
 #include "platform/core/vcl/forms.h"
@@ -111,6 +112,16 @@ void TSysInfo32::ReadProcessor() {
 void TSysInfo32::ReadRegistration() {
   const std::string key = FOSPlatform == "Windows NT" ? "\\Software\\Microsoft\\Windows NT\\CurrentVersion"
                                                       : "\\Software\\Microsoft\\Windows\\CurrentVersion";
+  // Read on every tick, the registration costs a registry object, a key
+  // opened and three lookups; while the store's change count stands, the
+  // same reads would give the same values.
+  std::uint64_t changes = 0;
+  const bool noticed = RegQueryChangeCount(HKEY_LOCAL_MACHINE, &changes) == ERROR_SUCCESS;
+  const std::optional<std::uint64_t> now = noticed ? std::optional(changes) : std::nullopt;
+  if (RegistrationCurrent(key, now)) return;
+  // A read that raises is made again next time, so its error is reported
+  // again, as when every tick read.
+  FRegistrationChanges.reset();
   // Released on every path, also when a read raises.
   auto reg = std::make_unique<TRegistry>();
   reg->SetRootKey(HKEY_LOCAL_MACHINE);
@@ -119,6 +130,12 @@ void TSysInfo32::ReadRegistration() {
     FRegisteredOwner = reg->ReadString("RegisteredOwner");
     FProductID = reg->ReadString("ProductID");
   }
+  FRegistrationKey = key;
+  FRegistrationChanges = now;
+}
+
+bool TSysInfo32::RegistrationCurrent(const std::string& key, std::optional<std::uint64_t> changes) const {
+  return changes && FRegistrationChanges == changes && FRegistrationKey == key;
 }
 
 }  // namespace lumbra

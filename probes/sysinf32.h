@@ -2,12 +2,14 @@
 // system: the logged-in user, the memory status, the operating system's
 // platform, version and build, the processor, and the registered owner,
 // organization and product id. It reads them when created and on every
-// Refresh. The properties are read-only to the outside: their write
+// Refresh; the registration only when the machine registry's change notice
+// says it may have changed. The properties are read-only to the outside: their write
 // accessors exist (so a stored form can carry values) but ignore what they
 // are given, so the properties always hold what the last Refresh read.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/core/text.h"
@@ -75,6 +77,7 @@ class TSysInfo32 : public TComponent {
   void ReadUserName();
   void ReadProcessor();
   void ReadRegistration();
+  bool RegistrationCurrent(const std::string& key, std::optional<std::uint64_t> changes) const;
 
   TString50 FLoginUserName;
   std::uint64_t FMemoryAvailPhys = 0;
@@ -89,6 +92,12 @@ class TSysInfo32 : public TComponent {
   TString50 FProductID;
   TString50 FRegisteredOrganization;
   TString50 FRegisteredOwner;
+
+  // What the last whole registration read came from: the key and the
+  // machine registry's change count then. Unset while there is nothing to
+  // keep (no read yet, a store without a change notice, a read that raised).
+  std::string FRegistrationKey;
+  std::optional<std::uint64_t> FRegistrationChanges;
 };
 
 }  // namespace lumbra

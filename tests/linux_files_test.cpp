@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "platform/linux/inotify_notices.h"
@@ -228,6 +231,40 @@ TEST_F(WatchedFiles, ReadsFollowTheNotices) {
   EXPECT_EQ(Read(files, "2.ico"), Done(w));
   dir.write("3.ico", b);
   EXPECT_EQ(Read(files, "2.ico"), Done(b));
+}
+
+// A program file read from the current directory is not looked for there
+// again until the notices move; then its own copy is found as before.
+TEST_F(WatchedFiles, AProgramFileInTheCurrentDirectoryIsLookedForAgainOnlyAfterANotice) {
+  const Bytes mine{1, 1}, own{2, 2}, newer{3, 3};
+  dir.write("share/lumbra/own.ico", own);
+  const char* before = std::getenv("XDG_DATA_DIRS");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("XDG_DATA_DIRS", (dir.path() / "share").c_str(), 1);
+  linuxp::LinuxProcess process(notices_.get());
+  auto read = [&] {
+    Bytes bytes;
+    const FileRead r = process.readProgramFile("own.ico", kLimit, bytes);
+    return std::pair{r, bytes};
+  };
+
+  dir.write("own.ico", mine);
+  EXPECT_EQ(read(), Done(mine));
+  EXPECT_EQ(read(), Done(mine));
+  fs::remove("own.ico");
+  EXPECT_EQ(read(), Done(mine)) << "looked for though nothing was noticed yet";
+  notices_->serve();
+  EXPECT_EQ(read(), Done(own));
+  // Read from the program's own copy, the current directory is looked at
+  // on every read: a copy put there is used at once.
+  dir.write("own.ico", newer);
+  EXPECT_EQ(read(), Done(newer));
+
+  if (saved) {
+    ::setenv("XDG_DATA_DIRS", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_DIRS");
+  }
 }
 
 }  // namespace

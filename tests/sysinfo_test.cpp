@@ -312,3 +312,33 @@ TEST_F(SysInfo32, ANonStringValueRaisesAndKeepsEarlierSteps) {
   // The registry object was released: no key stays open.
   EXPECT_EQ(OpenRegistryKeyCount(), openKeys);
 }
+
+TEST_F(SysInfo32, TheRegistrationIsReadAgainOnlyWhenTheMachineRegistryChanges) {
+  TSysInfo32 info(nullptr);
+  const int opensAfterCreation = m.machine.keyOpens;
+  for (int tick = 0; tick < 3; ++tick) info.Refresh();
+  EXPECT_EQ(m.machine.keyOpens, opensAfterCreation);
+
+  // A change of the value shows on the next refresh.
+  m.machine.putString(kWinKey, "RegisteredOwner", "Grace Hopper");
+  info.Refresh();
+  EXPECT_EQ(info.RegisteredOwner(), "Grace Hopper");
+  EXPECT_EQ(m.machine.keyOpens, opensAfterCreation + 1);
+
+  // So does a change of platform, which chooses another key in the same
+  // unchanged store.
+  m.facts.versionInfo = VersionFacts{VER_PLATFORM_WIN32_NT, 5, 0, 2195, ""};
+  info.Refresh();
+  EXPECT_EQ(info.RegisteredOwner(), "NT Owner");
+  info.Refresh();
+  EXPECT_EQ(m.machine.keyOpens, opensAfterCreation + 2);
+}
+
+TEST_F(SysInfo32, ANonStringValueRaisesOnEveryRefreshUntilMended) {
+  TSysInfo32 info(nullptr);
+  m.machine.putDword(kWinKey, "RegisteredOwner", 42);
+  for (int tick = 0; tick < 2; ++tick) EXPECT_THROW(info.Refresh(), ERegistryException);
+  m.machine.putString(kWinKey, "RegisteredOwner", "Grace Hopper");
+  info.Refresh();
+  EXPECT_EQ(info.RegisteredOwner(), "Grace Hopper");
+}

@@ -28,6 +28,8 @@ class InotifyNotices {
   // working directory, so a bare name always means the directory watched.
   bool watch(const std::string& path);
   void unwatch(const std::string& path);
+  // Whether `path` is being watched (a regular file when it was last looked at).
+  bool watching(const std::string& path) const { return files_.count(path) != 0; }
   // Moves on (some time after) anything watched may have changed.
   std::uint64_t changes() const { return changes_; }
 

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/linux/inotify_notices.h"
 #include "platform/linux/program_data_places.h"
 #include "platform/linux/settings_files.h"
 
@@ -47,7 +48,7 @@ bool isDirectory(const std::string& path) {
 }  // namespace
 
 LinuxProcess::LinuxProcess(InotifyNotices* notices, InstallPlaces installed)
-    : files_(notices), installed_(std::move(installed)) {}
+    : notices_(notices), files_(notices), installed_(std::move(installed)) {}
 
 std::string LinuxProcess::programPath() {
   std::error_code failed;
@@ -63,15 +64,32 @@ FileRead LinuxProcess::readFile(const std::string& path, std::size_t maxBytes, s
 
 FileRead LinuxProcess::readProgramFile(const std::string& name, std::size_t maxBytes,
                                        std::vector<std::uint8_t>& bytes) {
+  const std::uint64_t changesBefore = notices_ ? notices_->changes() : 0;
+  const std::string place = programFilePlace(name);
+  if (place.empty()) return FileRead::CannotOpen;
+  const FileRead read = files_.read(place, maxBytes, bytes);
+  // Read from the current directory and watched there: the name's going is
+  // noticed, so it need not be looked for on every tick.
+  if (place == name && read == FileRead::Done && notices_ && notices_->watching(name)) {
+    inCurrentDirectory_[name] = changesBefore;
+  } else {
+    inCurrentDirectory_.erase(name);
+  }
+  return read;
+}
+
+std::string LinuxProcess::programFilePlace(const std::string& name) {
+  if (auto it = inCurrentDirectory_.find(name); it != inCurrentDirectory_.end()) {
+    if (notices_->changes() == it->second) return name;
+    inCurrentDirectory_.erase(it);
+  }
   if (!ownDirectories_) {
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
     const std::string program = programPath();
     ownDirectories_ = ProgramDataDirectories(program.empty() ? std::string() : DirName(program),
                                              dataDirs ? std::optional<std::string>(dataDirs) : std::nullopt);
   }
-  const std::string place = ProgramFilePlace(name, *ownDirectories_);
-  if (place.empty()) return FileRead::CannotOpen;
-  return files_.read(place, maxBytes, bytes);
+  return ProgramFilePlace(name, *ownDirectories_);
 }
 
 SettingsRead LinuxProcess::readSettingsFile(const std::string& path, std::size_t maxBytes,

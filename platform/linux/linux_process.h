@@ -3,6 +3,8 @@
 // keep honest, and settings files read and saved straight on the disk.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,11 +36,18 @@ class LinuxProcess : public ProcessHost {
   bool moveAside(const std::string& path, std::string& movedTo) override;
 
  private:
+  std::string programFilePlace(const std::string& name);
+
+  InotifyNotices* notices_;
   LocalFiles files_;
   InstallPlaces installed_;
   // Where the program's own files are; found at the first read, since
   // neither the program file nor the environment moves meanwhile.
   std::optional<std::vector<std::string>> ownDirectories_;
+  // Bare names last read from the current directory, watched there, with
+  // the notices' count of changes before they were looked for: while the
+  // count stands the name is still there and is read from there again.
+  std::map<std::string, std::uint64_t> inCurrentDirectory_;
 };
 
 }  // namespace lumbra::linuxp

@@ -40,6 +40,11 @@ std::optional<std::string> SimRegistryStore::getString(const std::string& path, 
 
 bool SimRegistryStore::hasKey(const std::string& path) const { return tree().find(path) != nullptr; }
 
+LONG SimRegistryStore::openKey(const std::string& path, bool write) {
+  ++keyOpens;
+  return TreeRegistryStore::openKey(path, write);
+}
+
 LONG SimRegistryStore::commit(const RegistryTree&) { return failWrites ? ERROR_ACCESS_DENIED : ERROR_SUCCESS; }
 
 }  // namespace lumbra::sim

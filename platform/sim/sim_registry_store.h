@@ -31,6 +31,10 @@ class SimRegistryStore : public TreeRegistryStore {
   // While set, every change through the registry calls is refused with
   // ERROR_ACCESS_DENIED and the tree stays as it was.
   bool failWrites = false;
+  // Keys opened through the registry calls, so tests can see what is read.
+  int keyOpens = 0;
+
+  LONG openKey(const std::string& path, bool write) override;
 
  protected:
   LONG commit(const RegistryTree& next) override;

@@ -154,6 +154,16 @@ LONG RegCloseKey(HKEY key) {
   return registryState().keys.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
+LONG RegQueryChangeCount(HKEY key, std::uint64_t* count) {
+  if (!count) return ERROR_INVALID_PARAMETER;
+  OpenKeyRecord k;
+  if (!resolve(key, &k)) return ERROR_INVALID_HANDLE;
+  const auto changes = k.store->changeCount();
+  if (!changes) return ERROR_NOT_SUPPORTED;
+  *count = *changes;
+  return ERROR_SUCCESS;
+}
+
 std::size_t OpenRegistryKeyCount() { return registryState().keys.size(); }
 
 void ResetRegistryState() { registryState().keys.clear(); }

@@ -1,6 +1,7 @@
 // The Win32 registry calls over the platform's stores.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/kernel/registry_store.h"
@@ -49,6 +50,10 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD* reserved, DWORD* type, 
 LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
 LONG RegDeleteValueA(HKEY key, const char* name);
 LONG RegCloseKey(HKEY key);
+// The change notice of the store behind `key` (predefined or opened): a
+// count that moves whenever anything in it may have changed.
+// ERROR_NOT_SUPPORTED when the store can't tell.
+LONG RegQueryChangeCount(HKEY key, std::uint64_t* count);
 // Keys opened and not yet closed (a leak check for tests and diagnostics).
 std::size_t OpenRegistryKeyCount();
 

@@ -150,6 +150,7 @@ LONG TreeRegistryStore::change(Change&& fn) {
   if (LONG e = fn(next); e != ERROR_SUCCESS) return e;
   if (LONG e = commit(next); e != ERROR_SUCCESS) return e;
   tree_ = std::move(next);
+  ++changes_;
   return ERROR_SUCCESS;
 }
 

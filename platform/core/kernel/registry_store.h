@@ -5,6 +5,8 @@
 // without case, as on Windows, and keep the spelling they were created with.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,11 @@ class RegistryStore {
   virtual LONG queryValue(const std::string& path, const std::string& name, RegValue* out) = 0;
   virtual LONG setValue(const std::string& path, const std::string& name, const RegValue& value) = 0;
   virtual LONG deleteValue(const std::string& path, const std::string& name) = 0;
+
+  // The store's change notice: a count that moves whenever anything in the
+  // store may have changed, so a reader can keep what it read while the
+  // count stands. Nullopt: the store can't tell, so every read must be made.
+  virtual std::optional<std::uint64_t> changeCount() const { return std::nullopt; }
 };
 
 // An in-memory tree of keys and values, in the order they were made.
@@ -120,10 +127,16 @@ class TreeRegistryStore : public RegistryStore {
   LONG setValue(const std::string& path, const std::string& name, const RegValue& value) override;
   LONG deleteValue(const std::string& path, const std::string& name) override;
 
+  std::optional<std::uint64_t> changeCount() const override { return changes_; }
+
   bool readOnly() const { return readOnly_; }
   // Direct access for whoever fills the store (a loader, a test); bypasses
-  // the read-only rule and `commit`.
-  RegistryTree& tree() { return tree_; }
+  // the read-only rule and `commit`. Counted as a change, since the caller
+  // may change anything.
+  RegistryTree& tree() {
+    ++changes_;
+    return tree_;
+  }
   const RegistryTree& tree() const { return tree_; }
 
  protected:
@@ -137,6 +150,7 @@ class TreeRegistryStore : public RegistryStore {
 
   RegistryTree tree_;
   bool readOnly_;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace lumbra
