@@ -14,6 +14,30 @@
 
 namespace lumbra {
 
+namespace {
+
+// Bresenham's pixels from (x0, y0) up to, but not including, (x1, y1).
+template <typename Plot>
+void eachLinePixel(int x0, int y0, int x1, int y1, Plot plot) {
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  while (!(x0 == x1 && y0 == y1)) {
+    plot(x0, y0);
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
+
+}  // namespace
+
 // Rectangles and copies on 32-bit pictures are written straight into the
 // pixels, as QPainter would store them (other formats go through it): beginning and ending a painter costs
 // more than a small fill, and bevels, panels and the traffic graph are drawn
@@ -114,26 +138,13 @@ void TCanvas::LineTo(int x, int y) {
       if (x0 >= left && x0 < right)
         for (int ty = from; ty < to; ++ty) row(ty)[x0] = value;
     } else {
-      const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-      const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-      int err = dx + dy;
-      while (!(x0 == x1 && y0 == y1)) {
-        if (x0 >= left && x0 < right && y0 >= top && y0 < bottom) {
-          if (bits)
-            row(y0)[x0] = value;
-          else
-            target_->setPixel(x0, y0, argb);
-        }
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-          err += dy;
-          x0 += sx;
-        }
-        if (e2 <= dx) {
-          err += dx;
-          y0 += sy;
-        }
-      }
+      eachLinePixel(x0, y0, x1, y1, [&](int px, int py) {
+        if (px < left || px >= right || py < top || py >= bottom) return;
+        if (bits)
+          row(py)[px] = value;
+        else
+          target_->setPixel(px, py, argb);
+      });
     }
   }
   penPos_ = POINT{x, y};
@@ -142,7 +153,7 @@ void TCanvas::LineTo(int x, int y) {
 // The same pixels as at scale 1, each a block of the target's own.
 void TCanvas::scaledLine(int x, int y) {
   const TColor color = pen_.Color();
-  int x0 = penPos_.x + origin_.x, y0 = penPos_.y + origin_.y;
+  const int x0 = penPos_.x + origin_.x, y0 = penPos_.y + origin_.y;
   const int x1 = x + origin_.x, y1 = y + origin_.y;
   // Straight lines as one fill each, the end point excluded either way.
   if (y0 == y1 && x0 != x1) {
@@ -153,21 +164,7 @@ void TCanvas::scaledLine(int x, int y) {
     fill(QRect(QPoint(x0, y0 < y1 ? y0 : y1 + 1), QPoint(x0, y0 < y1 ? y1 - 1 : y0)), color);
     return;
   }
-  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  while (!(x0 == x1 && y0 == y1)) {
-    fill(QRect(x0, y0, 1, 1), color);
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
+  eachLinePixel(x0, y0, x1, y1, [&](int px, int py) { fill(QRect(px, py, 1, 1), color); });
 }
 
 int TCanvas::DrawText(const std::string& text, TRect& r, UINT format) {
