@@ -30,8 +30,10 @@ std::vector<std::string> manualSection(const std::string& page, const std::strin
   std::istringstream in(page);
   bool inside = false;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind(".SH ", 0) == 0) inside = line == ".SH " + name;
-    else if (inside) lines.push_back(line);
+    if (line.rfind(".SH ", 0) == 0)
+      inside = line == ".SH " + name;
+    else if (inside)
+      lines.push_back(line);
   }
   return lines;
 }

@@ -382,8 +382,7 @@ TEST_F(InstanceBusTest, AHolderThatDoesNotAnswerIsReported) {
   const std::string said = testing::internal::GetCapturedStderr();
   holder->kill(SIGCONT);
   EXPECT_LT(posted, kMorePostsThanAnyQueue);
-  EXPECT_NE(said.find("the running copy (its marker in " + dir_ + ") did not answer the wake-up"),
-            std::string::npos)
+  EXPECT_NE(said.find("the running copy (its marker in " + dir_ + ") did not answer the wake-up"), std::string::npos)
       << said;
 }
 

@@ -40,8 +40,8 @@ TEST(ProgramFilePlaceTest, CurrentDirectoryFirstThenTheProgramsOwnCopies) {
       {"1.ico", "1.ico"},                                 // a broken picture here is still the one opened
       {"4.ico", "4.ico"},                                 // so is a dangling link
       {"6.ico", (tree / "share/lumbra/6.ico").string()},
-      {"7.ico", ""},                                      // nowhere: the open fails
-      {"sub/3.ico", "sub/3.ico"},                         // a path is taken as given
+      {"7.ico", ""},               // nowhere: the open fails
+      {"sub/3.ico", "sub/3.ico"},  // a path is taken as given
   };
   for (const Case& c : cases) EXPECT_EQ(linuxp::ProgramFilePlace(c.name, own, cwd), c.expected) << c.name;
   if (::geteuid() != 0) {

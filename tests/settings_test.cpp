@@ -255,8 +255,8 @@ TEST(SavedPlaceUnderAnotherWindowManager, BringsBackTheSameClient) {
   for (const Frame& writer : frames) {
     for (const Frame& reader : frames) {
       for (bool wide : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << "written under " << writer.name << ", read under " << reader.name
-                                          << (wide ? ", wide" : ""));
+        SCOPED_TRACE(::testing::Message()
+                     << "written under " << writer.name << ", read under " << reader.name << (wide ? ", wide" : ""));
         sim::SimMachine first;
         ShipIconFiles(first.process.files);
         first.display.windowManagerFrame = writer.extents;

@@ -189,7 +189,7 @@ TEST(CutText, EndsOnAWholeCharacter) {
 // told without lowering a copy, so only ASCII letters fold, and a name
 // with capitals is never found.
 TEST(AsciiLoweredHolds, AgreesWithTheLoweredCopy) {
-  const char* texts[] = {"/usr/sbin/pppd", "/USR/SBIN/PPPD", "/usr/sbin/PpPd-2.4", "/usr/bin/ppp", "", "ppd",
+  const char* texts[] = {"/usr/sbin/pppd",          "/USR/SBIN/PPPD", "/usr/sbin/PpPd-2.4", "/usr/bin/ppp", "", "ppd",
                          "C:\\WINDOWS\\RNAAPP.EXE", "\xC3\x89PPPD"};
   const char* parts[] = {"pppd", "PPPD", "rnaapp.exe", "", "\xE9pppd"};
   for (const char* text : texts)

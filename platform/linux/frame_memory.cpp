@@ -66,8 +66,7 @@ void FrameMemory::remember(const std::string& windowManager, const ReportedFrame
     std::string movedTo;
     if (!MoveAside(path_, &movedTo)) return;
     if (!movedTo.empty())
-      std::fprintf(stderr, "lumbra: %s is not a file of frames; it was moved to %s\n", path_.c_str(),
-                   movedTo.c_str());
+      std::fprintf(stderr, "lumbra: %s is not a file of frames; it was moved to %s\n", path_.c_str(), movedTo.c_str());
   }
   QDir().mkpath(QFileInfo(QString::fromStdString(path_)).absolutePath());
   QSettings file(QString::fromStdString(path_), QSettings::IniFormat);

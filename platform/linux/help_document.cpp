@@ -32,8 +32,7 @@ std::string documentName(const std::string& helpFile) {
 }  // namespace
 
 HelpDocument::HelpDocument(Launcher& launcher, std::string programDirectory, std::optional<std::string> dataDirs)
-    : launcher_(launcher),
-      directories_(ProgramDataDirectories(programDirectory, dataDirs)) {}
+    : launcher_(launcher), directories_(ProgramDataDirectories(programDirectory, dataDirs)) {}
 
 std::vector<std::string> HelpDocument::places(const std::string& helpFile) const {
   if (!plainFileName(helpFile)) return {};

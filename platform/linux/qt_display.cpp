@@ -150,7 +150,8 @@ void QtDisplay::frameReported(HostWidget* w) {
   HostFrameChanged(w->handle());
   // Once the frame for the wish is there, a window manager that kept the
   // client area in its place has moved the frame's top-left: put it back.
-  const std::optional<FramePlace> back = w->presentation.frameReported(hasTitle == (w->decorations == Decorations::Full));
+  const std::optional<FramePlace> back =
+      w->presentation.frameReported(hasTitle == (w->decorations == Decorations::Full));
   if (!back) return;
   if (!moveFrame(w, back->x, back->y)) w->move(back->x, back->y);
 }
@@ -215,8 +216,7 @@ void QtDisplay::setGeometry(HWND h, int left, int top, int clientWidth, int clie
   // A shown window asks the window manager for the frame's place itself:
   // the toolkit's idea of the frame may be behind a change of decorations.
   if (w->framePos() != QPoint(left, top)) {
-    if (!(wm_ && w->isVisible() && w->kind() == HostWindowKind::Normal && moveFrame(w, left, top)))
-      w->move(left, top);
+    if (!(wm_ && w->isVisible() && w->kind() == HostWindowKind::Normal && moveFrame(w, left, top))) w->move(left, top);
   }
   if (w->size() != QSize(clientWidth, clientHeight)) w->resize(clientWidth, clientHeight);
 }
@@ -345,7 +345,8 @@ void QtDisplay::invalidate(HWND h, const RECT* r) {
     w->update(area);
     return;
   }
-  auto pending = std::find_if(pendingPaints_.begin(), pendingPaints_.end(), [h](const auto& p) { return p.first == h; });
+  auto pending =
+      std::find_if(pendingPaints_.begin(), pendingPaints_.end(), [h](const auto& p) { return p.first == h; });
   if (pending == pendingPaints_.end()) {
     pendingPaints_.emplace_back(h, QRegion(area));
   } else {

@@ -3,11 +3,11 @@
 // the window manager, with the toolkit's menus and message boxes.
 #pragma once
 
+#include <QPoint>
 #include <QRegion>
 #include <functional>
 #include <map>
 #include <memory>
-#include <QPoint>
 #include <optional>
 #include <string>
 #include <vector>
