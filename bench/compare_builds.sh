@@ -48,14 +48,9 @@ export HOME=$out/home XDG_CONFIG_HOME=$out/home/.config
 
 # shellcheck source=../scripts/desktop-lib.sh
 source "$repo/scripts/desktop-lib.sh"
+# shellcheck source=process_figures.sh
+source "$repo/bench/process_figures.sh"
 lumbra_pid=""
-extra_pids=()
-stop_extra_processes() {
-  ((${#extra_pids[@]})) || return 0
-  kill -KILL "${extra_pids[@]}" 2>/dev/null || true
-  wait "${extra_pids[@]}" 2>/dev/null || true
-  extra_pids=()
-}
 stop_lumbra() {
   [[ -n "$lumbra_pid" ]] || return 0
   kill -TERM "$lumbra_pid" 2>/dev/null || true
@@ -68,17 +63,8 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 unset DISPLAY
 desktop_start "$out/desktop"
-pid_of() { cat "$DESKTOP_RUNTIME_DIR/$1.pid"; }
 desktop_pids=("$(pid_of xvfb)" "$(pid_of tint2)" "$(pid_of openbox)")
 
-cpu_ns() {
-  local total=0 f v
-  for f in /proc/"$1"/task/*/schedstat; do
-    read -r v _ <"$f" 2>/dev/null || continue
-    total=$((total + v))
-  done
-  echo "$total"
-}
 desktop_ns() {
   local total=0 p
   for p in "${desktop_pids[@]}"; do total=$((total + $(cpu_ns "$p"))); done

@@ -88,18 +88,13 @@ export HOME=$out/home XDG_CONFIG_HOME=$out/home/.config
 
 # shellcheck source=../scripts/desktop-lib.sh
 source "$repo/scripts/desktop-lib.sh"
+# shellcheck source=process_figures.sh
+source "$repo/bench/process_figures.sh"
 lumbra_pid="" gkrellm_pid="" conky_pid=""
 stop_programs() {
   for p in $lumbra_pid $gkrellm_pid $conky_pid; do kill -TERM "$p" 2>/dev/null || true; done
   for p in $lumbra_pid $gkrellm_pid $conky_pid; do wait "$p" 2>/dev/null || true; done
   lumbra_pid="" gkrellm_pid="" conky_pid=""
-}
-extra_pids=()
-stop_extra_processes() {
-  ((${#extra_pids[@]})) || return 0
-  kill -KILL "${extra_pids[@]}" 2>/dev/null || true
-  wait "${extra_pids[@]}" 2>/dev/null || true
-  extra_pids=()
 }
 cleanup() { stop_programs; stop_extra_processes; desktop_stop; }
 trap cleanup EXIT
@@ -114,26 +109,14 @@ if ((extra_processes > 0)); then
     sleep 1000000 </dev/null >/dev/null 2>&1 &
     extra_pids+=($!)
   done
-  # Old by the time a monitor starts: Lumbra looks at a young process on
-  # every scan for its first ten seconds.
+  # Old by the time a monitor starts: Lumbra looks again at a young
+  # process (at 1, 2, 4 and 8 s of age) only in its first ten seconds.
   sleep 11
 fi
 
 # This desktop's own processes (another desktop may run beside it).
-pid_of() { cat "$DESKTOP_RUNTIME_DIR/$1.pid"; }
 xvfb=$(pid_of xvfb) panel=$(pid_of tint2) wm=$(pid_of openbox)
 
-# CPU time of a process in ns: the scheduler's exact run time summed over
-# its threads. utime/stime in /proc/PID/stat are sampled at the timer tick
-# and overcharge programs that wake on timers, as both monitors do.
-cpu_ns() {
-  local total=0 f v
-  for f in /proc/"$1"/task/*/schedstat; do
-    read -r v _ <"$f" 2>/dev/null || continue
-    total=$((total + v))
-  done
-  echo "$total"
-}
 # utime + stime of a process in clock ticks (fields 14 and 15 of its stat;
 # the name in parentheses may hold blanks, so fields count after its ')').
 cpu_ticks() {
